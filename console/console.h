@@ -1,0 +1,107 @@
+// The emulated PC as the game sees it, with the game's own operation names.
+//
+// A failing operation throws ConsoleError with its error number and the address of
+// the call; end_program() throws ProgramEnd. Every wait (the tone queue's wait for
+// room, read_key, counting pauses, the polls of the key loops) goes through
+// wait_until(), which pumps the back end and sleeps; nothing here spins.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/audio_sink.h"
+#include "console/backend.h"
+#include "console/clock.h"
+#include "console/error.h"
+#include "console/keyboard.h"
+#include "console/palette.h"
+#include "console/random.h"
+#include "console/text_screen.h"
+#include "console/tone_queue.h"
+
+namespace quimble {
+
+struct ConsoleOptions {
+    // Folders searched for screen images, in order (the current folder first).
+    std::vector<std::filesystem::path> image_folders{"."};
+    // How long one pass of a counting pause takes.
+    Duration counting_pass = std::chrono::microseconds(200);
+    // How long a poll that finds no key lets the back end sleep.
+    Duration poll_nap = std::chrono::milliseconds(2);
+};
+
+class Console {
+public:
+    Console(Clock& clock, Backend& backend, AudioSink* audio = nullptr, ConsoleOptions options = {});
+
+    // Text screen.
+    void set_text_mode();  // switches once; later calls change nothing
+    void clear_screen();
+    void set_colours(std::optional<int> foreground, std::optional<int> background,
+                     CallSite site = CallSite::current());  // error 5 out of range
+    void move_cursor(std::optional<int> row, std::optional<int> column,
+                     CallSite site = CallSite::current());  // error 5 out of range
+    void write_text(std::string_view text);
+    void write_line(std::string_view text);
+    int cursor_row() const;
+    int cursor_column() const;
+    void load_screen_image(std::string_view file_name,
+                           CallSite site = CallSite::current());  // errors 53, 54, 70, 75, 76
+
+    // Keyboard.
+    std::string poll_key();  // never waits; "" when no key
+    std::string read_key();  // waits for a key; one character
+    void set_soft_key(int number, std::string_view text, CallSite site = CallSite::current());
+
+    // Sound, palette and timing.
+    void play_tone(int frequency_hz, float duration_ticks, CallSite site = CallSite::current());
+    void stop_tones();
+    void set_palette(int attribute, int colour, CallSite site = CallSite::current());
+    // N passes of a loop that counts and does nothing else, each a fixed time, slept.
+    void counting_pause(int passes);
+
+    // Random source and clock.
+    float random_unit() { return random_.random_unit(); }
+    void seed_random(double value) { random_.seed_random(value); }
+    float time_of_day() const;
+
+    // Leaving.
+    [[noreturn]] void end_program();  // stops tones, throws ProgramEnd
+    // Writes the error report at the cursor, stops the tones and, with a player
+    // there, waits for a key. The caller then ends the program.
+    void report_error(const ConsoleError& error);
+    // Shows the last page and hands the terminal or window back.
+    void finish();
+
+    // The one place that waits: pumps the back end until `deadline`, or until a key
+    // is waiting when `until_key` is set.
+    void wait_until(Duration deadline, bool until_key = false);
+    Display display();
+
+    // The parts, for back ends, tools and tests.
+    const TextScreen& screen() const { return screen_; }
+    TextScreen& screen() { return screen_; }
+    Keyboard& keyboard() { return keyboard_; }
+    const Palette& palette() const { return palette_; }
+    const ToneQueue& tones() const { return tones_; }
+    RandomSource& random() { return random_; }
+    Clock& clock() { return clock_; }
+
+private:
+    Clock& clock_;
+    Backend& backend_;
+    AudioSink* audio_;
+    ConsoleOptions options_;
+    TextScreen screen_;
+    Keyboard keyboard_;
+    Palette palette_;
+    FlashLimiter limiter_;
+    ToneQueue tones_;
+    RandomSource random_;
+    bool text_mode_set_ = false;
+};
+
+}  // namespace quimble

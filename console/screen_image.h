@@ -1,0 +1,53 @@
+// Screen-image files: a 7-byte header (marker FDh, segment, offset, length, all
+// little-endian) and `length` bytes meant for segment:offset. Only the bytes that fall
+// inside the text page, B800:0000 to B800:0F9F, ever reach the page.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "console/text_screen.h"
+
+namespace quimble {
+
+inline constexpr std::uint16_t text_page_segment = 0xB800;
+inline constexpr std::size_t image_header_bytes = 7;
+
+struct ImageHeader {
+    std::uint8_t marker;
+    std::uint16_t segment;
+    std::uint16_t offset;
+    std::uint16_t length;
+};
+
+// The header of a whole-screen image: FDh, B800h, 0, 4000.
+inline constexpr ImageHeader whole_screen_header{0xFD, text_page_segment, 0, page_bytes};
+
+// Outcome of loading: 0 when all went well, else the error number (53, 54, 70, 75, 76).
+using ImageResult = int;
+
+// Applies file contents to the page: header, then as many data bytes as are present
+// (a short file leaves the bytes it has in place and gives 54). Pure.
+ImageResult apply_screen_image(std::span<const std::uint8_t> file, TextScreen& screen);
+
+// Finds `file_name` in `folder`, letter case not mattering in any part of the name.
+// Returns the path that exists, or an empty path with the error number in `error`.
+std::filesystem::path find_image_file(const std::filesystem::path& folder,
+                                      std::string_view file_name, ImageResult& error);
+
+// Reads a regular file whole; a folder, device or pipe named like an image is an error,
+// never a hang. Errors map from the real failure: 53, 70, 75, 76.
+ImageResult read_image_file(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes);
+
+// Looks in each folder in turn (the first where the file exists wins), reads and
+// applies the image. When no folder has it, the error is the first folder's.
+ImageResult load_screen_image(std::span<const std::filesystem::path> folders,
+                              std::string_view file_name, TextScreen& screen);
+
+// Makes the 4007 bytes of a whole-screen image from a page.
+std::vector<std::uint8_t> make_screen_image(std::span<const std::uint8_t, page_bytes> page);
+
+}  // namespace quimble

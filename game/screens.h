@@ -1,0 +1,32 @@
+// The five screens. Each runs to its end and returns the screen that follows; the
+// loop in run_game() runs them, so no call chain grows from screen to screen. The
+// program ends by ProgramEnd (Escape) or ConsoleError (a failing operation), both
+// thrown through here.
+#pragma once
+
+#include "game/game_state.h"
+
+namespace quimble {
+
+class Console;
+
+enum class Screen { title, faq, puzzle, win, loss };
+
+struct Game {
+    Console& console;
+    GameState state;
+};
+
+Screen run_title(Game& game);
+Screen run_faq(Game& game);
+Screen run_puzzle(Game& game);
+Screen run_win(Game& game);
+Screen run_loss(Game& game);
+
+// Runs screens from `first` until the program ends (by exception).
+[[noreturn]] void run_game(Game& game, Screen first = Screen::title);
+
+// A single-precision number used as a row, column, colour or index: nearest, halves to even.
+int whole(float value);
+
+}  // namespace quimble
