@@ -1,1 +1,12 @@
-// (to be written)
+#include "game/game_state.h"
+
+#include "console/console.h"
+
+namespace quimble {
+
+void reset_variables(GameState& state, Console& console) {
+    state = GameState{};
+    console.stop_tones();
+}
+
+}  // namespace quimble
