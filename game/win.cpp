@@ -1,1 +1,192 @@
-// (to be written)
+// The win celebration: the winning row flashes through seven backgrounds with rising
+// tones, settles in green, thirteen full-screen frames play with the black re-coloured,
+// a WINNER! banner rises from the bottom, and a blinking prompt waits for a key.
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "game/board.h"
+#include "game/screens.h"
+
+namespace quimble {
+
+namespace {
+
+constexpr int tile_tones_hz[5] = {100, 200, 400, 800, 1600};
+constexpr int low_tone_hz = 58;
+constexpr int silent_hz = 29999;  // above hearing: a pause of the given length
+constexpr int frame_pause = 2000;
+
+// EGA colour values for palette entry 0.
+constexpr int black = 0;
+constexpr int blue = 1;
+constexpr int green = 2;
+constexpr int red = 4;
+constexpr int bright_blue = 9;
+
+struct BannerLine {
+    std::string_view picture;  // '#' full block, ',' lower half, '\'' upper half
+    int length;                // padded with blanks to this length
+    int foreground;
+    bool line_end;
+    int pause;  // counting passes after the line; 0 for none
+};
+
+constexpr BannerLine banner[] = {
+    {"    ,##,   ,##,  ,#,  ,##,   ,##, ,##,   ,##, ,#########, ,########,  ,###,", 80, 14,
+     false, 1200},
+    {"    ####   #### ##### #####, #### #####, #### ####    ''' ###'   '### #####", 77, 14, true,
+     2200},
+    {"    ####   #### ##### ########### ########### ####,,,,,   ###,   ,### #####", 77, 10, true,
+     3200},
+    {"    ####,#,#### ##### ####'###### ####'###### ####'''''   #########'  #####", 77, 10, true,
+     4200},
+    {"    ########### ##### ####  '#### ####  '#### ####    ,,, #### '####,  '''", 76, 11, true,
+     5200},
+    {"     '##' '##'   '#'  '##'   '##' '##'   '##' '#########' '##'   '##'  ###", 76, 11, false,
+     0},
+};
+
+// The line as the screen's bytes: blocks 219, 220 and 223, blanks to its full length.
+std::string banner_text(const BannerLine& line) {
+    std::string text;
+    for (char c : line.picture) {
+        switch (c) {
+            case '#': text += static_cast<char>(219); break;
+            case ',': text += static_cast<char>(220); break;
+            case '\'': text += static_cast<char>(223); break;
+            default: text += ' '; break;
+        }
+    }
+    text.resize(static_cast<std::size_t>(line.length), ' ');
+    return text;
+}
+
+void draw_row(Console& con, const GameState& state, int k) {
+    draw_tile(con, whole(state.tile_row), tile_columns[k], state.guess_letters[k + 1]);
+}
+
+}  // namespace
+
+Screen run_win(Game& game) {
+    Console& con = game.console;
+    GameState& state = game.state;
+
+    // Flashing: every background from blue to light grey.
+    for (float colour = 1; colour <= 7; colour += 1) {
+        for (int k = 0; k < 5; ++k) {
+            con.set_colours(15, whole(colour));
+            draw_row(con, state, k);
+            con.play_tone(tile_tones_hz[k], 0.5f);
+            con.play_tone(low_tone_hz, 1);
+        }
+    }
+    // Settling in white on green, as a letter in the right place is drawn.
+    for (int k = 0; k < 5; ++k) {
+        con.set_colours(15, 2);
+        draw_row(con, state, k);
+        con.play_tone(tile_tones_hz[k], 0.5f);
+    }
+
+    // Animation. Each image is read again whenever its frame comes up.
+    con.set_palette(0, blue);
+    con.play_tone(591, 2);
+    con.play_tone(silent_hz, 1);
+    con.load_screen_image("win1.bsv");
+    con.counting_pause(frame_pause);
+
+    con.play_tone(555, 3);
+    con.play_tone(silent_hz, 1);
+    con.set_palette(0, black);
+    con.load_screen_image("win2.bsv");
+    con.counting_pause(frame_pause);
+
+    con.set_palette(0, blue);
+    con.play_tone(silent_hz, 16);
+    con.load_screen_image("win3.bsv");
+    con.counting_pause(frame_pause);
+
+    con.set_palette(0, black);
+    con.play_tone(591, 2);
+    con.play_tone(silent_hz, 1);
+    con.load_screen_image("win4.bsv");
+    con.counting_pause(frame_pause);
+
+    con.set_palette(0, blue);
+    con.play_tone(555, 3);
+    con.load_screen_image("win3.bsv");
+    con.counting_pause(frame_pause);
+
+    con.set_palette(0, bright_blue);
+    con.play_tone(silent_hz, 16);
+    con.load_screen_image("win2.bsv");
+    con.counting_pause(frame_pause);
+
+    con.set_palette(0, blue);
+    con.play_tone(591, 2);
+    con.play_tone(silent_hz, 1);
+    con.load_screen_image("win1.bsv");
+    con.counting_pause(frame_pause);
+
+    con.set_palette(0, green);
+    con.play_tone(591, 3);
+    con.play_tone(silent_hz, 1);
+    con.load_screen_image("win4.bsv");
+    con.counting_pause(frame_pause);
+
+    con.set_palette(0, blue);
+    con.play_tone(591, 1);
+    con.play_tone(silent_hz, 1);
+    con.load_screen_image("win5.bsv");
+    con.counting_pause(frame_pause);
+
+    con.set_palette(0, green);
+    con.play_tone(595, 2);
+    con.play_tone(silent_hz, 2);
+    con.load_screen_image("win6.bsv");
+    con.counting_pause(frame_pause);
+
+    con.set_palette(0, blue);
+    con.play_tone(591, 2);
+    con.play_tone(silent_hz, 2);
+    con.load_screen_image("win5.bsv");
+    con.counting_pause(frame_pause);
+
+    con.set_palette(0, green);
+    con.play_tone(555, 3);
+    con.play_tone(silent_hz, 2);
+    con.load_screen_image("win4.bsv");
+    con.counting_pause(frame_pause);
+
+    con.set_palette(0, black);
+    con.load_screen_image("win1.bsv");
+    con.counting_pause(frame_pause);
+
+    // Banner. The line end on row 25 scrolls rows 1-24 once; each line then lands on
+    // row 24 and is pushed up by the next, so the six end on rows 19-24.
+    con.move_cursor(25, 1);
+    con.write_line("");
+    for (const BannerLine& line : banner) {
+        con.set_colours(line.foreground, 0);
+        const std::string text = banner_text(line);
+        if (line.line_end) {
+            con.write_line(text);
+        } else {
+            con.write_text(text);
+        }
+        if (line.pause > 0) con.counting_pause(line.pause);
+    }
+
+    // Waiting: the prompt blinks while the black flickers red.
+    for (;;) {
+        state.win_key = con.poll_key();
+        con.set_palette(0, black);
+        if (!state.win_key.empty()) return Screen::puzzle;
+        con.set_colours(30, 1);
+        con.move_cursor(18, 28);
+        con.write_line("PRESS ANY KEY TO GO BACK");
+        con.set_palette(0, red);
+    }
+}
+
+}  // namespace quimble
