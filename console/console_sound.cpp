@@ -1,1 +1,51 @@
-// (to be written)
+// The console's speaker, palette and counting pauses.
+#include "console/console.h"
+
+namespace quimble {
+
+void Console::play_tone(int frequency_hz, float duration_ticks, CallSite site) {
+    const TonePlan plan = plan_tone(duration_ticks);
+    switch (plan.kind) {
+    case TonePlan::Kind::error:
+        raise_error(error_number::illegal_function_call, site);
+    case TonePlan::Kind::stop:
+        stop_tones();
+        return;
+    case TonePlan::Kind::nothing:
+        return;
+    case TonePlan::Kind::queue:
+        break;
+    }
+
+    // Sleep until the step at which the queue has room; the game polled for it.
+    const std::int64_t now_step = step_at(clock_.now());
+    const std::int64_t room = tones_.room_step(now_step);
+    if (room > now_step) wait_until(step_time(room));
+
+    // The frequency is examined only now, so the tones before it are still heard.
+    const std::optional<std::uint16_t> divisor = tone_divisor(frequency_hz);
+    if (!divisor) raise_error(error_number::illegal_function_call, site);
+
+    const ScheduledTone tone = tones_.append(step_at(clock_.now()), *divisor, plan.steps);
+    if (audio_ != nullptr) audio_->tone(tone);
+}
+
+void Console::stop_tones() {
+    tones_.clear();
+    if (audio_ != nullptr) audio_->stop(clock_.now());
+}
+
+void Console::set_palette(int attribute, int colour, CallSite site) {
+    if (colour == -1) return;
+    if (attribute < 0 || attribute > 15 || colour < 0 || colour > 63)
+        raise_error(error_number::illegal_function_call, site);
+    palette_.set(attribute, colour);
+    limiter_.note(attribute, colour);
+}
+
+void Console::counting_pause(int passes) {
+    if (passes < 1) return;
+    wait_until(clock_.now() + passes * options_.counting_pass);
+}
+
+}  // namespace quimble
