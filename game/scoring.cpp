@@ -1,1 +1,67 @@
-// (to be written)
+// Scoring an attempt: each letter green in its place, brown when the secret word
+// holds it elsewhere, light grey otherwise; a letter typed more than once is never
+// brown. Each tile is drawn and heard before the next.
+#include "game/scoring.h"
+
+#include "console/console.h"
+#include "game/board.h"
+#include "game/game_state.h"
+#include "game/screens.h"
+
+namespace quimble {
+
+namespace {
+// Heard as silence between tiles: far above hearing.
+constexpr int pause_frequency_hz = 29999;
+constexpr float tile_tone_ticks = 2;
+constexpr float pause_ticks = 4;
+}  // namespace
+
+void score_attempt(GameState& state) {
+    const auto& guess = state.guess_letters;
+    const auto& secret = state.secret_letters;
+    for (int i = 1; i <= 5; ++i) {
+        for (int j = 1; j <= 5; ++j) {
+            if (j != i && guess[i] == guess[j]) state.letter_repeated[i] = 1;
+        }
+    }
+    for (int i = 1; i <= 5; ++i) {
+        for (int j = 1; j <= 5; ++j) {
+            if (j != i && guess[i] == secret[j]) state.tile_state[i] = tile::elsewhere;
+        }
+    }
+    for (int i = 1; i <= 5; ++i) {
+        if (guess[i] == secret[i]) state.tile_state[i] = tile::right_place;
+    }
+}
+
+void show_attempt(GameState& state, Console& console) {
+    state.tile_row += 3;
+    for (int i = 1; i <= 5; ++i) {
+        if (state.letter_repeated[i] == 1 && state.tile_state[i] != tile::right_place) {
+            state.tile_state[i] = tile::wrong;
+        }
+        int frequency_hz = 99;
+        if (state.tile_state[i] == tile::elsewhere) {
+            console.set_colours(15, 6);
+            frequency_hz = 400;
+        } else if (state.tile_state[i] == tile::right_place) {
+            console.set_colours(15, 2);
+            frequency_hz = 800;
+        } else {
+            console.set_colours(15, 7);
+        }
+        draw_tile(console, whole(state.tile_row), tile_columns[i - 1], state.guess_letters[i]);
+        console.play_tone(frequency_hz, tile_tone_ticks);
+        console.play_tone(pause_frequency_hz, pause_ticks);
+    }
+}
+
+bool is_solved(const GameState& state) {
+    for (int i = 1; i <= 5; ++i) {
+        if (state.guess_letters[i] != state.secret_letters[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace quimble
