@@ -1,1 +1,191 @@
-// (to be written)
+// The console facade: the game's operations over the screen, keyboard and clock, and
+// the one place where the program waits. (Tones and the palette are in console_sound.cpp.)
+#include "console/console.h"
+
+#include "console/screen_image.h"
+
+namespace quimble {
+
+namespace {
+
+// VGA text blink: the character shows for 16 frames of 70 Hz and hides for 16.
+constexpr std::int64_t blink_phase_numerator_ns = 16LL * 1'000'000'000;  // per 70 phases
+constexpr std::int64_t blink_phases_per_numerator = 70;
+
+std::int64_t blink_phase(Duration now)
+{
+    return now.count() * blink_phases_per_numerator / blink_phase_numerator_ns;
+}
+
+Duration blink_phase_start(std::int64_t phase)
+{
+    // Rounded up, so the phase has really begun at the returned time.
+    return Duration{(phase * blink_phase_numerator_ns + blink_phases_per_numerator - 1) /
+                    blink_phases_per_numerator};
+}
+
+constexpr std::uint8_t report_attribute = 0x07;  // light grey on black, readable over any picture
+constexpr Duration report_pause = std::chrono::milliseconds(500);
+// How long one wait for a key asks the back end to sleep; the loop simply asks again.
+constexpr Duration key_wait_slice = std::chrono::hours(1);
+
+}  // namespace
+
+Console::Console(Clock& clock, Backend& backend, AudioSink* audio, ConsoleOptions options)
+    : clock_(clock), backend_(backend), audio_(audio), options_(std::move(options))
+{
+}
+
+void Console::set_text_mode()
+{
+    if (text_mode_set_) {
+        return;
+    }
+    text_mode_set_ = true;
+    std::array<std::uint8_t, page_bytes> blank_page;
+    for (std::size_t i = 0; i < page_bytes; i += 2) {
+        blank_page[i] = ' ';
+        blank_page[i + 1] = 0x07;
+    }
+    screen_.store_bytes(0, blank_page);
+    screen_.move_cursor(1, 1);
+    palette_.reset();
+    limiter_.reset(palette_, clock_.now());
+}
+
+void Console::clear_screen() { screen_.clear(); }
+
+void Console::set_colours(std::optional<int> foreground, std::optional<int> background,
+                          CallSite site)
+{
+    if (!screen_.set_colours(foreground.value_or(screen_.foreground()),
+                             background.value_or(screen_.background()))) {
+        raise_error(error_number::illegal_function_call, site);
+    }
+}
+
+void Console::move_cursor(std::optional<int> row, std::optional<int> column, CallSite site)
+{
+    if (!screen_.move_cursor(row, column)) {
+        raise_error(error_number::illegal_function_call, site);
+    }
+}
+
+void Console::write_text(std::string_view text) { screen_.write_text(text); }
+
+void Console::write_line(std::string_view text) { screen_.write_line(text); }
+
+int Console::cursor_row() const { return screen_.cursor_row(); }
+
+int Console::cursor_column() const { return screen_.cursor_column(); }
+
+void Console::load_screen_image(std::string_view file_name, CallSite site)
+{
+    if (const ImageResult error = quimble::load_screen_image(options_.image_folders, file_name, screen_);
+        error != 0) {
+        raise_error(error, site);
+    }
+}
+
+std::string Console::poll_key()
+{
+    if (keyboard_.key_waiting()) {
+        backend_.pump(display(), keyboard_, clock_.now());  // the page is still presented
+    } else {
+        wait_until(clock_.now() + options_.poll_nap, true);
+    }
+    return keyboard_.poll_key();
+}
+
+std::string Console::read_key()
+{
+    while (true) {
+        if (const auto c = keyboard_.read_key_now()) {
+            return std::string(1, *c);
+        }
+        wait_until(clock_.now() + key_wait_slice, true);
+    }
+}
+
+void Console::set_soft_key(int number, std::string_view text, CallSite site)
+{
+    if (!keyboard_.set_soft_key(number, text)) {
+        raise_error(error_number::illegal_function_call, site);
+    }
+}
+
+float Console::time_of_day() const { return quimble::time_of_day(clock_.local_time()); }
+
+void Console::end_program()
+{
+    stop_tones();
+    throw ProgramEnd{};
+}
+
+void Console::report_error(const ConsoleError& error)
+{
+    screen_.console_line_end(report_attribute);
+    screen_.write_console_text(error_report_line(error.number, error.address), report_attribute);
+    screen_.console_line_end(report_attribute);
+    stop_tones();
+    if (!backend_.interactive()) {
+        return;
+    }
+    screen_.console_line_end(report_attribute);
+    screen_.write_console_text("Hit any key to return to system", report_attribute);
+    wait_until(clock_.now() + report_pause);
+    keyboard_.discard_pending();
+    while (!keyboard_.read_key_now()) {
+        wait_until(clock_.now() + key_wait_slice, true);
+    }
+    screen_.console_line_end(report_attribute);
+}
+
+void Console::finish() { backend_.finish(display()); }
+
+bool Console::page_blinks()
+{
+    if (blink_checked_generation_ != screen_.generation()) {
+        blink_checked_generation_ = screen_.generation();
+        page_blinks_ = false;
+        const auto page = screen_.page();
+        for (std::size_t i = 1; i < page_bytes && !page_blinks_; i += 2) {
+            page_blinks_ = (page[i] & 0x80) != 0;
+        }
+    }
+    return page_blinks_;
+}
+
+void Console::wait_until(Duration deadline, bool until_key)
+{
+    while (true) {
+        const Duration now = clock_.now();
+        Duration pump_deadline = deadline;
+        if (until_key && keyboard_.key_waiting()) {
+            pump_deadline = now;
+        }
+        if (const auto change = limiter_.next_change(); change && *change < pump_deadline) {
+            pump_deadline = *change;
+        }
+        if (page_blinks()) {
+            pump_deadline = std::min(pump_deadline, blink_phase_start(blink_phase(now) + 1));
+        }
+        backend_.pump(display(), keyboard_, pump_deadline);
+        if ((until_key && keyboard_.key_waiting()) || clock_.now() >= deadline) {
+            return;
+        }
+    }
+}
+
+Display Console::display()
+{
+    const Duration now = clock_.now();
+    const auto& shown = limiter_.update(palette_, now);
+    Display d{screen_, {}, blink_phase(now) % 2 == 0};
+    for (std::size_t i = 0; i < d.colours.size(); ++i) {
+        d.colours[i] = ega_rgb(shown[i]);
+    }
+    return d;
+}
+
+}  // namespace quimble

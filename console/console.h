@@ -91,6 +91,9 @@ public:
     Clock& clock() { return clock_; }
 
 private:
+    // Whether any cell has the blink bit (checked again only when the page changed).
+    bool page_blinks();
+
     Clock& clock_;
     Backend& backend_;
     AudioSink* audio_;
@@ -102,6 +105,8 @@ private:
     ToneQueue tones_;
     RandomSource random_;
     bool text_mode_set_ = false;
+    std::uint64_t blink_checked_generation_ = ~std::uint64_t{0};
+    bool page_blinks_ = false;
 };
 
 }  // namespace quimble

@@ -88,6 +88,7 @@ private:
     std::deque<KeyEvent> buffer_;
     std::array<std::string, 12> soft_keys_;  // F1-F12
     std::string expansion_;                  // unread rest of the text being delivered
+    std::optional<std::uint8_t> last_special_;  // scan code of the special key just taken
 };
 
 }  // namespace quimble

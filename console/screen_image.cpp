@@ -1,1 +1,229 @@
-// (to be written)
+// Screen-image files: finding them without regard to letter case, reading them safely,
+// and copying their data onto the text page.
+//
+// Reading never blocks: the file is opened non-blocking and only a regular file is
+// read, so a pipe, device or folder named like an image gives an error at once.
+#include "console/screen_image.h"
+
+#include "console/error.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace quimble {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The loader never uses more than the header and the largest length it can name.
+constexpr std::size_t max_image_file_bytes = image_header_bytes + 0xFFFF;
+
+std::uint16_t word_at(std::span<const std::uint8_t> bytes, std::size_t at)
+{
+    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_ignoring_case(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+// Whether `p` names something, or might and only the permission to look is missing
+// (then opening it reports the real failure).
+bool present(const fs::path& p)
+{
+    std::error_code ec;
+    const auto status = fs::symlink_status(p, ec);
+    return fs::exists(status) || ec == std::errc::permission_denied;
+}
+
+// The entry of `folder` whose name equals `name` ignoring case; with several, the first
+// in name order, so the choice never depends on the order of the folder.
+std::optional<fs::path> find_ignoring_case(const fs::path& folder, const std::string& name,
+                                           bool want_folder)
+{
+    std::error_code ec;
+    std::optional<std::string> best;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (!same_ignoring_case(entry, name)) {
+            continue;
+        }
+        std::error_code type_ec;
+        if (want_folder && !fs::is_directory(it->path(), type_ec)) {
+            continue;
+        }
+        if (!best || entry < *best) {
+            best = entry;
+        }
+    }
+    if (!best) {
+        return std::nullopt;
+    }
+    return folder / *best;
+}
+
+}  // namespace
+
+ImageResult apply_screen_image(std::span<const std::uint8_t> file, TextScreen& screen)
+{
+    if (file.size() < image_header_bytes) {
+        return error_number::bad_file_mode;
+    }
+    const ImageHeader header{file[0], word_at(file, 1), word_at(file, 3), word_at(file, 5)};
+    const std::size_t present_bytes =
+        std::min<std::size_t>(header.length, file.size() - image_header_bytes);
+    if (header.segment == text_page_segment) {
+        // store_bytes drops whatever lies beyond the page.
+        screen.store_bytes(header.offset, file.subspan(image_header_bytes, present_bytes));
+    }
+    return present_bytes < header.length ? error_number::bad_file_mode : 0;
+}
+
+fs::path find_image_file(const fs::path& folder, std::string_view file_name, ImageResult& error)
+{
+    error = 0;
+    const fs::path name{std::string(file_name)};
+    const fs::path exact = folder / name;
+    if (present(exact)) {
+        return exact;
+    }
+    fs::path at = name.is_absolute() ? name.root_path() : folder;
+    const fs::path relative = name.is_absolute() ? name.relative_path() : name;
+    auto part = relative.begin();
+    while (part != relative.end()) {
+        const std::string component = part->string();
+        const bool last = std::next(part) == relative.end();
+        ++part;
+        if (component.empty() || component == "." || component == "..") {
+            at /= component;
+            continue;
+        }
+        if (last) {
+            if (present(at / component)) {
+                return at / component;
+            }
+            if (auto found = find_ignoring_case(at, component, false)) {
+                return *found;
+            }
+            error = error_number::file_not_found;
+            return {};
+        }
+        std::error_code ec;
+        if (fs::is_directory(at / component, ec)) {
+            at /= component;
+        } else if (auto found = find_ignoring_case(at, component, true)) {
+            at = *found;
+        } else {
+            error = error_number::path_not_found;
+            return {};
+        }
+    }
+    error = error_number::file_not_found;  // a name with no file part ("" or "dir/")
+    return {};
+}
+
+ImageResult read_image_file(const fs::path& path, std::vector<std::uint8_t>& bytes)
+{
+    bytes.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        switch (errno) {
+        case EACCES:
+        case EPERM:
+            return error_number::path_file_access_error;
+        case ENOTDIR:
+            return error_number::path_not_found;
+        default:
+            return error_number::file_not_found;
+        }
+    }
+    const auto fail = [fd](ImageResult error) {
+        ::close(fd);
+        return error;
+    };
+    struct stat info{};
+    if (::fstat(fd, &info) != 0) {
+        return fail(error_number::file_not_found);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return fail(error_number::path_file_access_error);
+    }
+    // A write lock held by another program keeps us from reading, as DOS file sharing would.
+    struct flock lock{};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    if (::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) {
+        return fail(error_number::permission_denied);
+    }
+    bytes.resize(max_image_file_bytes);
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            bytes.clear();
+            return fail(errno == EACCES || errno == EPERM ? error_number::path_file_access_error
+                                                          : error_number::file_not_found);
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    ::close(fd);
+    return 0;
+}
+
+ImageResult load_screen_image(std::span<const fs::path> folders, std::string_view file_name,
+                              TextScreen& screen)
+{
+    ImageResult first_error = error_number::file_not_found;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        ImageResult error = 0;
+        const fs::path path = find_image_file(folders[i], file_name, error);
+        if (error == 0) {
+            std::vector<std::uint8_t> bytes;
+            if (const ImageResult read = read_image_file(path, bytes); read != 0) {
+                return read;
+            }
+            return apply_screen_image(bytes, screen);
+        }
+        if (i == 0) {
+            first_error = error;
+        }
+    }
+    return first_error;
+}
+
+std::vector<std::uint8_t> make_screen_image(std::span<const std::uint8_t, page_bytes> page)
+{
+    const ImageHeader h = whole_screen_header;
+    std::vector<std::uint8_t> file{h.marker,
+                                   static_cast<std::uint8_t>(h.segment & 0xFF),
+                                   static_cast<std::uint8_t>(h.segment >> 8),
+                                   static_cast<std::uint8_t>(h.offset & 0xFF),
+                                   static_cast<std::uint8_t>(h.offset >> 8),
+                                   static_cast<std::uint8_t>(h.length & 0xFF),
+                                   static_cast<std::uint8_t>(h.length >> 8)};
+    file.insert(file.end(), page.begin(), page.end());
+    return file;
+}
+
+}  // namespace quimble

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -43,12 +44,21 @@ public:
     void clear();
     // Row 1-25, column 1-80; returns false (and changes nothing) out of range.
     bool move_cursor(int row, int column);
+    // As above; an omitted one keeps its value (an omitted column keeps a pending wrap).
+    bool move_cursor(std::optional<int> row, std::optional<int> column);
     // Writes at the cursor with the fit rule and the deferred wrap.
     void write_text(std::string_view text);
     // write_text, then one line end.
     void write_line(std::string_view text);
     // Column 1; row 25 becomes 24; on row 24 rows 1-24 scroll up, else the row grows.
     void line_end();
+
+    // Console (teletype) output as DOS writes it, used for the error report: no fit
+    // rule, each character in `attribute`, and a line end on row 25 scrolls the whole
+    // page (rows 1-25) up one line.
+    void write_console_text(std::string_view text, std::uint8_t attribute);
+    // Carriage return and line feed; a pending wrap first moves to the next line.
+    void console_line_end(std::uint8_t attribute);
 
     // The row and column the next character goes to (a pending wrap reports the next line).
     int cursor_row() const;
@@ -63,12 +73,15 @@ public:
     // Stores bytes at a byte offset of the page; bytes beyond the page are dropped.
     void store_bytes(std::size_t offset, std::span<const std::uint8_t> bytes);
 
-    // Grows on every change of a cell, so a presenter can tell when to look again.
+    // Grows when a cell's bytes change (and only then), so a presenter can tell when to
+    // look again; rewriting a cell with the bytes it holds leaves it alone.
     std::uint64_t generation() const { return generation_; }
 
 private:
-    void put(std::uint8_t character);
-    void scroll_up();
+    void put(std::uint8_t character, std::uint8_t attribute);
+    // Rows first..last (1-based) move up one line; the last is blanked in `attribute`.
+    void scroll_up(int first_row, int last_row, std::uint8_t attribute);
+    void console_line_feed(std::uint8_t attribute);
 
     std::array<std::uint8_t, page_bytes> page_{};
     int foreground_ = 7;

@@ -1,6 +1,11 @@
 // A back end without a screen or a keyboard, for tests and tools: keys come from a
 // script, time is a VirtualClock, and every change of what would be shown is kept as
 // a snapshot.
+//
+// pump() records a snapshot when the page, colours or blink phase differ from the last
+// one, delivers every key that is due, and otherwise sleeps the clock to the deadline
+// or the next scripted key. With no key left in the script, once the game has waited
+// the idle limit since the last key was delivered (or since start), it throws ScriptEnded.
 #pragma once
 
 #include <array>
@@ -43,6 +48,7 @@ public:
 
     void pump(const Display& display, Keyboard& keyboard, Duration deadline) override;
     bool interactive() const override { return interactive_; }
+    // Records the last snapshot (also with snapshots off) and marks the run finished.
     void finish(const Display& display) override;
 
     const std::vector<Snapshot>& snapshots() const { return snapshots_; }
@@ -54,7 +60,9 @@ private:
         Duration at;
         KeyEvent key;
     };
-    void record(const Display& display);
+    void record(const Display& display, bool always);
+    // Moves the keys due by now into the keyboard; whether there were any.
+    bool deliver_due(Keyboard& keyboard);
 
     VirtualClock& clock_;
     std::deque<Scripted> script_;
