@@ -1,0 +1,101 @@
+#include "frontend/audio/tone_renderer.h"
+
+#include <algorithm>
+
+namespace quimble {
+
+namespace {
+
+// PolyBLEP: the correction that takes the alias-making corner off a step of the wave.
+double blep(double t, double dt) {
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1.0;
+    }
+    if (t > 1.0 - dt) {
+        t = (t - 1.0) / dt;
+        return t * t + t + t + 1.0;
+    }
+    return 0.0;
+}
+
+}  // namespace
+
+ToneRenderer::ToneRenderer(int sample_rate, float volume)
+    : sample_rate_(sample_rate),
+      volume_(volume),
+      ramp_per_sample_(static_cast<float>(
+          1.0 / std::max(1.0, sample_rate * std::chrono::duration<double>(ramp).count()))) {}
+
+std::int64_t ToneRenderer::sample_at(Duration t) const {
+    const std::int64_t ns = std::max<std::int64_t>(0, t.count());
+    const std::int64_t whole = ns / 1'000'000'000;
+    const std::int64_t part = ns % 1'000'000'000;
+    return whole * sample_rate_ + (part * sample_rate_ + 999'999'999) / 1'000'000'000;
+}
+
+std::int64_t ToneRenderer::step_sample(std::int64_t step) const {
+    return step * step_divisor * sample_rate_ / pit_hz;
+}
+
+bool ToneRenderer::audible(std::uint16_t divisor, int sample_rate) {
+    const double hz = static_cast<double>(pit_hz) / divisor;
+    return hz <= highest_audible_hz && hz < 0.45 * sample_rate;
+}
+
+void ToneRenderer::tone(const ScheduledTone& tone) {
+    const Segment s{step_sample(tone.start_step), step_sample(tone.start_step + tone.steps),
+                    tone.divisor};
+    if (s.end <= s.begin) return;
+    // The console never schedules over a tone it still has; a later record wins anyway.
+    while (!segments_.empty() && segments_.back().end > s.begin) {
+        if (segments_.back().begin >= s.begin) {
+            segments_.pop_back();
+        } else {
+            segments_.back().end = s.begin;
+        }
+    }
+    segments_.push_back(s);
+}
+
+void ToneRenderer::stop(Duration at) {
+    const std::int64_t cut = sample_at(at);
+    while (!segments_.empty() && segments_.back().begin >= cut) segments_.pop_back();
+    if (!segments_.empty()) segments_.back().end = std::min(segments_.back().end, cut);
+}
+
+void ToneRenderer::render(std::int64_t first_sample, std::span<float> out) {
+    std::int64_t i = first_sample;
+    for (float& sample : out) {
+        while (!segments_.empty() && segments_.front().end <= i) segments_.pop_front();
+        float target = 0.0f;
+        if (!segments_.empty() && segments_.front().begin <= i &&
+            audible(segments_.front().divisor, sample_rate_)) {
+            // The phase runs on from tone to tone, so a change of pitch is only a
+            // change of speed and never a jump.
+            increment_ = static_cast<double>(pit_hz) / segments_.front().divisor / sample_rate_;
+            target = 1.0f;
+        }
+        if (gain_ < target) {
+            gain_ = std::min(target, gain_ + ramp_per_sample_);
+        } else if (gain_ > target) {
+            gain_ = std::max(target, gain_ - ramp_per_sample_);
+        }
+
+        if (gain_ > 0.0f) {
+            const double dt = increment_;
+            double wave = phase_ < 0.5 ? 1.0 : -1.0;
+            wave += blep(phase_, dt);
+            wave -= blep(phase_ + 0.5 >= 1.0 ? phase_ - 0.5 : phase_ + 0.5, dt);
+            sample = static_cast<float>(wave) * gain_ * volume_;
+            phase_ += dt;
+            if (phase_ >= 1.0) phase_ -= 1.0;
+        } else {
+            sample = 0.0f;
+            phase_ = 0.0;  // the next tone starts on a rising half
+        }
+        ++i;
+    }
+}
+
+}  // namespace quimble
