@@ -1,6 +1,7 @@
 // The win celebration: the winning row flashes through seven backgrounds with rising
 // tones, settles in green, thirteen full-screen frames play with the black re-coloured,
 // a WINNER! banner rises from the bottom, and a blinking prompt waits for a key.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,41 +25,39 @@ constexpr int green = 2;
 constexpr int red = 4;
 constexpr int bright_blue = 9;
 
+// The banner picture: '#' full block, ',' lower half block, '\'' upper half block.
+constexpr std::string_view banner_picture[6] = {
+    "    ,##,   ,##,  ,#,  ,##,   ,##, ,##,   ,##, ,#########, ,########,  ,###,",
+    "    ####   #### ##### #####, #### #####, #### ####    ''' ###'   '### #####",
+    "    ####   #### ##### ########### ########### ####,,,,,   ###,   ,### #####",
+    "    ####,#,#### ##### ####'###### ####'###### ####'''''   #########'  #####",
+    "    ########### ##### ####  '#### ####  '#### ####    ,,, #### '####,  '''",
+    "     '##' '##'   '#'  '##'   '##' '##'   '##' '#########' '##'   '##'  ###",
+};
+
 struct BannerLine {
-    std::string_view picture;  // '#' full block, ',' lower half, '\'' upper half
-    int length;                // padded with blanks to this length
-    int foreground;
+    std::size_t length;  // the picture padded with blanks to this length
+    int foreground;      // on black
     bool line_end;
     int pause;  // counting passes after the line; 0 for none
 };
 
-constexpr BannerLine banner[] = {
-    {"    ,##,   ,##,  ,#,  ,##,   ,##, ,##,   ,##, ,#########, ,########,  ,###,", 80, 14,
-     false, 1200},
-    {"    ####   #### ##### #####, #### #####, #### ####    ''' ###'   '### #####", 77, 14, true,
-     2200},
-    {"    ####   #### ##### ########### ########### ####,,,,,   ###,   ,### #####", 77, 10, true,
-     3200},
-    {"    ####,#,#### ##### ####'###### ####'###### ####'''''   #########'  #####", 77, 10, true,
-     4200},
-    {"    ########### ##### ####  '#### ####  '#### ####    ,,, #### '####,  '''", 76, 11, true,
-     5200},
-    {"     '##' '##'   '#'  '##'   '##' '##'   '##' '#########' '##'   '##'  ###", 76, 11, false,
-     0},
+constexpr BannerLine banner_lines[6] = {
+    {80, 14, false, 1200}, {77, 14, true, 2200}, {77, 10, true, 3200},
+    {77, 10, true, 4200},  {76, 11, true, 5200}, {76, 11, false, 0},
 };
 
-// The line as the screen's bytes: blocks 219, 220 and 223, blanks to its full length.
-std::string banner_text(const BannerLine& line) {
+std::uint8_t banner_byte(char c) {
+    if (c == '#') return 219;
+    if (c == ',') return 220;
+    if (c == '\'') return 223;
+    return ' ';
+}
+
+std::string banner_text(std::string_view picture, std::size_t length) {
     std::string text;
-    for (char c : line.picture) {
-        switch (c) {
-            case '#': text += static_cast<char>(219); break;
-            case ',': text += static_cast<char>(220); break;
-            case '\'': text += static_cast<char>(223); break;
-            default: text += ' '; break;
-        }
-    }
-    text.resize(static_cast<std::size_t>(line.length), ' ');
+    for (char c : picture) text += static_cast<char>(banner_byte(c));
+    text.resize(length, ' ');
     return text;
 }
 
@@ -166,9 +165,10 @@ Screen run_win(Game& game) {
     // row 24 and is pushed up by the next, so the six end on rows 19-24.
     con.move_cursor(25, 1);
     con.write_line("");
-    for (const BannerLine& line : banner) {
+    for (int n = 0; n < 6; ++n) {
+        const BannerLine& line = banner_lines[n];
         con.set_colours(line.foreground, 0);
-        const std::string text = banner_text(line);
+        const std::string text = banner_text(banner_picture[n], line.length);
         if (line.line_end) {
             con.write_line(text);
         } else {

@@ -11,7 +11,8 @@ using namespace std::chrono_literals;
 
 std::string row_text(const Page& page, int row, int column, int length) {
     std::string out;
-    for (int c = column; c < column + length; ++c) out += static_cast<char>(cell_of(page, row, c).character);
+    for (int c = column; c < column + length; ++c)
+        out += static_cast<char>(cell_of(page, row, c).character);
     return out;
 }
 
@@ -26,7 +27,8 @@ protected:
     void SetUp() override {
         folder.write("QUIMBLE.SC1", pattern_page(30));
         folder.write("quimble.SC2", pattern_page(31));
-        for (int i = 1; i <= 6; ++i) folder.write("win" + std::to_string(i) + ".bsv", pattern_page(i));
+        for (int i = 1; i <= 6; ++i)
+            folder.write("win" + std::to_string(i) + ".bsv", pattern_page(i));
         // Title, F1 to the FAQ page, Escape back to the title a second later, a key to play.
         backend.press(KeyEvent::special(scan_code::function_key(1)));
         backend.press_at(1s, KeyEvent::character(27));
@@ -42,7 +44,8 @@ protected:
         }
     }
 
-    std::optional<std::size_t> first_snapshot(bool (*test)(const Page&), std::size_t from = 0) const {
+    std::optional<std::size_t> first_snapshot(bool (*test)(const Page&),
+                                              std::size_t from = 0) const {
         const auto& shots = backend.snapshots();
         for (std::size_t i = from; i < shots.size(); ++i) {
             if (test(shots[i].page)) return i;
@@ -58,7 +61,9 @@ bool faq_page_shown(const Page& page) {
 bool loss_message_shown(const Page& page) {
     return row_text(page, 25, 14, 48) == "SORRY, YOU DIDN'T GUESS THE WORD. THE WORD WAS \"";
 }
-bool banner_shown(const Page& page) { return cell_of(page, 24, 7).character == 219; }
+bool banner_shown(const Page& page) {
+    return cell_of(page, 24, 7).character == 219;
+}
 
 TEST_F(FlowTest, FaqThenSixWrongAttemptsShowTheWordThenAFreshPuzzle) {
     for (int attempt = 0; attempt < 6; ++attempt) backend.type("qqqqq\r");
@@ -107,7 +112,8 @@ TEST_F(FlowTest, TheSecretWordWinsThenAKeyGivesAFreshPuzzle) {
     const auto& shots = backend2.snapshots();
     std::optional<std::size_t> prompt;
     for (std::size_t i = 0; i < shots.size() && !prompt; ++i) {
-        if (banner_shown(shots[i].page) && row_text(shots[i].page, 18, 28, 24) == "PRESS ANY KEY TO GO BACK")
+        if (banner_shown(shots[i].page) &&
+            row_text(shots[i].page, 18, 28, 24) == "PRESS ANY KEY TO GO BACK")
             prompt = i;
     }
     ASSERT_TRUE(prompt);

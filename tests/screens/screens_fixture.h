@@ -42,8 +42,10 @@ inline Page page_of(const TextScreen& screen) {
 inline Page pattern_page(int seed) {
     Page page;
     for (int n = 0; n < 2000; ++n) {
-        page[static_cast<std::size_t>(2 * n)] = static_cast<std::uint8_t>(33 + (n * 7 + seed * 13) % 90);
-        page[static_cast<std::size_t>(2 * n + 1)] = static_cast<std::uint8_t>((n * 5 + seed * 29) % 256);
+        page[static_cast<std::size_t>(2 * n)] =
+            static_cast<std::uint8_t>(33 + (n * 7 + seed * 13) % 90);
+        page[static_cast<std::size_t>(2 * n + 1)] =
+            static_cast<std::uint8_t>((n * 5 + seed * 29) % 256);
     }
     return page;
 }

@@ -61,18 +61,25 @@ std::vector<Tone> flashing_tones() {
 
 // Frame by frame; ticks 1, 2, 3 and 16 are 33, 66, 99 and 528 steps.
 const std::vector<Tone> frame_tones[13] = {
-    {tone(591, 66), tone(29999, 33)}, {tone(555, 99), tone(29999, 33)},
-    {tone(29999, 528)},               {tone(591, 66), tone(29999, 33)},
-    {tone(555, 99)},                  {tone(29999, 528)},
-    {tone(591, 66), tone(29999, 33)}, {tone(591, 99), tone(29999, 33)},
-    {tone(591, 33), tone(29999, 33)}, {tone(595, 66), tone(29999, 66)},
-    {tone(591, 66), tone(29999, 66)}, {tone(555, 99), tone(29999, 66)},
+    {tone(591, 66), tone(29999, 33)},
+    {tone(555, 99), tone(29999, 33)},
+    {tone(29999, 528)},
+    {tone(591, 66), tone(29999, 33)},
+    {tone(555, 99)},
+    {tone(29999, 528)},
+    {tone(591, 66), tone(29999, 33)},
+    {tone(591, 99), tone(29999, 33)},
+    {tone(591, 33), tone(29999, 33)},
+    {tone(595, 66), tone(29999, 66)},
+    {tone(591, 66), tone(29999, 66)},
+    {tone(555, 99), tone(29999, 66)},
     {},
 };
 
 std::vector<Tone> tones_through_frame(int frames) {
     std::vector<Tone> out = flashing_tones();
-    for (int f = 0; f < frames; ++f) out.insert(out.end(), frame_tones[f].begin(), frame_tones[f].end());
+    for (int f = 0; f < frames; ++f)
+        out.insert(out.end(), frame_tones[f].begin(), frame_tones[f].end());
     return out;
 }
 
@@ -125,9 +132,10 @@ TEST_F(WinTest, WinningRowFlashesSevenColoursThenSettlesGreen) {
     const char* letters = "CRANE";
     for (int k = 0; k < 5; ++k) {
         const int column = 28 + 5 * k;
-        const std::uint8_t rows[3][5] = {{218, 196, 196, 196, 191},
-                                         {179, ' ', static_cast<std::uint8_t>(letters[k]), ' ', 179},
-                                         {192, 196, 196, 196, 217}};
+        const std::uint8_t rows[3][5] = {
+            {218, 196, 196, 196, 191},
+            {179, ' ', static_cast<std::uint8_t>(letters[k]), ' ', 179},
+            {192, 196, 196, 196, 217}};
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 5; ++c) put_cell(expected, 18 + r, column + c, rows[r][c], 0x2F);
         }
@@ -138,7 +146,8 @@ TEST_F(WinTest, WinningRowFlashesSevenColoursThenSettlesGreen) {
     std::vector<int> attributes;
     for (const Snapshot& s : backend.snapshots()) {
         const int a = cell_of(s.page, 19, 30).attribute;
-        if (a != cell_of(before, 19, 30).attribute && (attributes.empty() || attributes.back() != a))
+        if (a != cell_of(before, 19, 30).attribute &&
+            (attributes.empty() || attributes.back() != a))
             attributes.push_back(a);
     }
     EXPECT_EQ(attributes, (std::vector<int>{0x1F, 0x2F, 0x3F, 0x4F, 0x5F, 0x6F, 0x7F, 0x2F}));
@@ -209,7 +218,8 @@ TEST_F(WinTest, PromptBlinksOverTheBannerWhileBlackFlickersRedUntilAKey) {
     Page expected = banner_page;
     const std::string prompt = "PRESS ANY KEY TO GO BACK";
     for (std::size_t i = 0; i < prompt.size(); ++i)
-        put_cell(expected, 18, 28 + static_cast<int>(i), static_cast<std::uint8_t>(prompt[i]), 0x9E);
+        put_cell(expected, 18, 28 + static_cast<int>(i), static_cast<std::uint8_t>(prompt[i]),
+                 0x9E);
     EXPECT_EQ(page_of(console.screen()), expected);
     EXPECT_EQ(console.palette().entry(0), 0);
 
