@@ -11,7 +11,9 @@ namespace quimble {
 
 namespace {
 
-std::string chars(int code, int count = 1) { return std::string(count, static_cast<char>(code)); }
+std::string chars(int code, int count = 1) {
+    return std::string(count, static_cast<char>(code));
+}
 
 std::string repeated(const std::string& piece, int count) {
     std::string result;

@@ -6,7 +6,9 @@
 
 namespace quimble {
 
-inline char upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline char upper_case(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 inline std::string upper_case(std::string_view text) {
     std::string result(text);

@@ -4,8 +4,8 @@
 #include "game/board.h"
 #include "game/guess_entry.h"
 #include "game/letters.h"
-#include "game/screens.h"
 #include "game/scoring.h"
+#include "game/screens.h"
 #include "game/word_list.h"
 
 namespace quimble {

@@ -1,16 +1,19 @@
 // The puzzle screen cell by cell against its layout, and single tiles.
+#include "game/board.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 
-#include "game/board.h"
 #include "puzzle_rig.h"
 
 namespace quimble::testing {
 namespace {
 
-std::string codes(int code, int count = 1) { return std::string(count, static_cast<char>(code)); }
+std::string codes(int code, int count = 1) {
+    return std::string(count, static_cast<char>(code));
+}
 
 struct Page {
     std::array<std::array<Cell, 81>, 26> cells;
@@ -18,7 +21,8 @@ struct Page {
         for (auto& row : cells) row.fill(Cell{32, 0x18});  // blanks, 8 on 1
     }
     void put(int row, int column, const std::string& text, std::uint8_t attribute) {
-        for (const char c : text) cells[row][column++] = Cell{static_cast<std::uint8_t>(c), attribute};
+        for (const char c : text)
+            cells[row][column++] = Cell{static_cast<std::uint8_t>(c), attribute};
     }
 };
 
@@ -88,7 +92,9 @@ TEST(Board, TileCoversOneEmptyTileAndShowsItsLetterUpperCased) {
     rig.console.set_colours(15, 2);
     draw_tile(rig.console, 6, 33, "q");
 
-    EXPECT_EQ(tile_colours(rig, 6), "eg" "eee");
+    EXPECT_EQ(tile_colours(rig, 6),
+              "eg"
+              "eee");
     EXPECT_EQ(rig.text(6, 33, 5), codes(218) + codes(196, 3) + codes(191));
     EXPECT_EQ(rig.text(7, 33, 5), codes(179) + " Q " + codes(179));
     EXPECT_EQ(rig.text(8, 33, 5), codes(192) + codes(196, 3) + codes(217));

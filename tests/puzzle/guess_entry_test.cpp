@@ -1,12 +1,13 @@
 // Typing a guess into the input box: what the field shows after each kind of key, what
 // comes back, and Escape.
+#include "game/guess_entry.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "game/board.h"
-#include "game/guess_entry.h"
 #include "puzzle_rig.h"
 
 namespace quimble::testing {
@@ -41,10 +42,14 @@ TEST(GuessEntry, FieldAfterKeys) {
         {"another fifth after backspace", chars("abcde\bz"), "ABCDZ", 43},
         {"digits, blank, tab, punctuation, 64, 91, 96, 123 ignored",
          chars("a1 \t@[`{.") + chars("b"), "AB...", 40},
-        {"codes above 127 ignored", chars("a\x80\xC8\xDB\xE1\xFF" "b"), "AB...", 40},
+        {"codes above 127 ignored",
+         chars("a\x80\xC8\xDB\xE1\xFF"
+               "b"),
+         "AB...", 40},
         {"special keys give no letter",
          chars("a") +
-             std::vector{KeyEvent::special(scan_code::left), KeyEvent::special(scan_code::function_key(1)),
+             std::vector{KeyEvent::special(scan_code::left),
+                         KeyEvent::special(scan_code::function_key(1)),
                          KeyEvent::special(scan_code::alt_letter('x'))} +
              chars("b"),
          "AB...", 40},
@@ -84,7 +89,9 @@ TEST(GuessEntry, FieldAfterKeys) {
 TEST(GuessEntry, ReturnsLettersAsTypedOnEnterAtFive) {
     Rig rig;
     draw_input_box(rig.console);
-    rig.backend.type("Cr\b\bCraNe\r" "more");
+    rig.backend.type(
+        "Cr\b\bCraNe\r"
+        "more");
     float row = 23;
     float column = 38;
     EXPECT_EQ(read_guess(rig.console, row, column, "", 5), "CraNe");
@@ -126,7 +133,9 @@ TEST(GuessEntry, EscapeEndsTheProgramEvenWithFiveHeld) {
     Rig rig;
     draw_board(rig.console);
     draw_input_box(rig.console);
-    rig.backend.type("abcde\x1b" "f");
+    rig.backend.type(
+        "abcde\x1b"
+        "f");
     float row = 23;
     float column = 38;
     EXPECT_THROW(read_guess(rig.console, row, column, "", 5), ProgramEnd);

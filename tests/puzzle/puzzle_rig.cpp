@@ -22,11 +22,16 @@ char tile_colour(const Rig& rig, int row, int k) {
         }
     }
     switch (attribute) {
-        case 0x2F: return 'g';
-        case 0x6F: return 'b';
-        case 0x7F: return '.';
-        case 0x08: return 'e';
-        default: return '?';
+        case 0x2F:
+            return 'g';
+        case 0x6F:
+            return 'b';
+        case 0x7F:
+            return '.';
+        case 0x08:
+            return 'e';
+        default:
+            return '?';
     }
 }
 
@@ -38,7 +43,8 @@ std::string tile_colours(const Rig& rig, int row) {
 
 std::string tile_letters(const Rig& rig, int row) {
     std::string s;
-    for (int k = 1; k <= 5; ++k) s += static_cast<char>(rig.cell(row + 1, tile_columns[k - 1] + 2).character);
+    for (int k = 1; k <= 5; ++k)
+        s += static_cast<char>(rig.cell(row + 1, tile_columns[k - 1] + 2).character);
     return s;
 }
 

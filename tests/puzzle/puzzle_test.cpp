@@ -39,12 +39,20 @@ TEST(Puzzle, WorkedExamplesColourTheTiles) {
         const char* tiles;  // g green, b brown, . light grey
     };
     const Case cases[] = {
-        {"ALERT", "LATER", "bbbbb"}, {"APPLE", "paper", ".bgb."}, {"BEACH", "BEECH", "gg.gg"},
-        {"WATER", "OTTER", "..ggg"}, {"ALERT", "TOTAL", "...bb"}, {"THERE", "ETHER", ".bb.b"},
-        {"THERE", "THREE", "ggb.g"}, {"SWEET", "TWEET", ".gggg"}, {"ALLOW", "LLAMA", ".g..."},
-        {"WATER", "WWWWW", "g...."}, {"APPLE", "APPLE", "ggggg"},
+        {"ALERT", "LATER", "bbbbb"},
+        {"APPLE", "paper", ".bgb."},
+        {"BEACH", "BEECH", "gg.gg"},
+        {"WATER", "OTTER", "..ggg"},
+        {"ALERT", "TOTAL", "...bb"},
+        {"THERE", "ETHER", ".bb.b"},
+        {"THERE", "THREE", "ggb.g"},
+        {"SWEET", "TWEET", ".gggg"},
+        {"ALLOW", "LLAMA", ".g..."},
+        {"WATER", "WWWWW", "g...."},
+        {"APPLE", "APPLE", "ggggg"},
         // Once in the guess, twice in the secret elsewhere: brown; in place: green.
-        {"APPLE", "PLUMB", "bb..."}, {"APPLE", "SPORT", ".g..."},
+        {"APPLE", "PLUMB", "bb..."},
+        {"APPLE", "SPORT", ".g..."},
         // The one entry stored with a capital still scores in upper case.
         {"ANGLE", "angle", "ggggg"},
     };
@@ -119,7 +127,8 @@ TEST(Puzzle, SixWrongAttemptsLose) {
     EXPECT_EQ(tile_colours(rig, 18), "gggbb");
     EXPECT_EQ(tile_letters(rig, 18), "LAYRE");
     // No empty tile is left, and nothing below the sixth row was touched.
-    for (int row = 3; row <= 18; row += 3) EXPECT_EQ(tile_colours(rig, row).find('e'), std::string::npos);
+    for (int row = 3; row <= 18; row += 3)
+        EXPECT_EQ(tile_colours(rig, row).find('e'), std::string::npos);
     for (int column = 28; column <= 52; ++column) EXPECT_EQ(rig.cell(21, column).attribute, 0x18);
 }
 
@@ -131,8 +140,8 @@ TEST(Puzzle, TonesOfAnAttemptFollowEachOther) {
     ASSERT_EQ(tones.size(), 10u);
     // Divisors floor(1193180 / f): 800 Hz 1491, 400 Hz 2982, 99 Hz 12052, 29999 Hz 39.
     // 2 ticks are 66 steps, 4 ticks 132.
-    const std::pair<int, int> expected[] = {{1491, 66}, {39, 132}, {2982, 66}, {39, 132},
-                                            {2982, 66}, {39, 132}, {2982, 66}, {39, 132},
+    const std::pair<int, int> expected[] = {{1491, 66},  {39, 132}, {2982, 66}, {39, 132},
+                                            {2982, 66},  {39, 132}, {2982, 66}, {39, 132},
                                             {12052, 66}, {39, 132}};
     for (std::size_t i = 0; i < tones.size(); ++i) {
         EXPECT_EQ(tones[i].divisor, expected[i].first) << i;
@@ -155,7 +164,8 @@ TEST(Puzzle, NextPuzzleStartsAfresh) {
     expected_random.seed_random(static_cast<double>(rig.console.time_of_day()));
     const int index = secret_word_index(expected_random.random_unit(), 516);
     std::string expected_word(embedded_words[static_cast<std::size_t>(index) - 1]);
-    for (char& c : expected_word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : expected_word)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
     EXPECT_THROW(run_puzzle(rig.game), ScriptEnded);  // waiting for its first attempt
     const GameState& s = rig.game.state;

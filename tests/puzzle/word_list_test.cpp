@@ -1,23 +1,26 @@
 // The embedded list as the game carries it, reading it into the table, and the rule
 // that turns one random value into an index.
+#include "game/word_list.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "game/game_state.h"
-#include "game/word_list.h"
 
 namespace quimble::testing {
 namespace {
 
 // Entry n of the list (1-based).
-std::string_view entry(int n) { return embedded_words[static_cast<std::size_t>(n) - 1]; }
+std::string_view entry(int n) {
+    return embedded_words[static_cast<std::size_t>(n) - 1];
+}
 
 TEST(WordList, EntriesAsListed) {
     ASSERT_EQ(embedded_words.size(), 517u);
     EXPECT_EQ(entry(517), "EIND");
     const std::pair<int, std::string_view> spots[] = {
-        {1, "poops"},   {2, "chong"},  {12, "atari"},  {17, "about"},  {41, "Angle"},
+        {1, "poops"},   {2, "chong"},   {12, "atari"},  {17, "about"},  {41, "Angle"},
         {100, "chart"}, {232, "input"}, {233, "union"}, {273, "issue"}, {375, "queen"},
         {400, "scope"}, {500, "tough"}, {515, "under"}, {516, "undue"},
     };
@@ -68,11 +71,11 @@ TEST(WordList, IndexIsNearestWithHalvesToEven) {
         int index;
     };
     const Case cases[] = {
-        {0.0f, 1},                  // the first word
-        {1.0f - step, 516},         // the largest r: the last word
-        {0.5f, 258},                // x = 258.5 exactly: to the even neighbour
-        {1.0f / 515 * 0.49f, 1},    // x below 1.5
-        {1.0f / 515 * 0.51f, 2},    // x above 1.5: nearest, not downwards
+        {0.0f, 1},                // the first word
+        {1.0f - step, 516},       // the largest r: the last word
+        {0.5f, 258},              // x = 258.5 exactly: to the even neighbour
+        {1.0f / 515 * 0.49f, 1},  // x below 1.5
+        {1.0f / 515 * 0.51f, 2},  // x above 1.5: nearest, not downwards
         // x = 30.50000018 exactly, stored as single it is 30.5, which goes to 30.
         {961025 * step, 30},
         // x = 39.49999815 exactly, stored as single it is 39.5, which goes to 40.
