@@ -6,15 +6,15 @@ namespace quimble {
 void Console::play_tone(int frequency_hz, float duration_ticks, CallSite site) {
     const TonePlan plan = plan_tone(duration_ticks);
     switch (plan.kind) {
-    case TonePlan::Kind::error:
-        raise_error(error_number::illegal_function_call, site);
-    case TonePlan::Kind::stop:
-        stop_tones();
-        return;
-    case TonePlan::Kind::nothing:
-        return;
-    case TonePlan::Kind::queue:
-        break;
+        case TonePlan::Kind::error:
+            raise_error(error_number::illegal_function_call, site);
+        case TonePlan::Kind::stop:
+            stop_tones();
+            return;
+        case TonePlan::Kind::nothing:
+            return;
+        case TonePlan::Kind::queue:
+            break;
     }
 
     // Sleep until the step at which the queue has room; the game polled for it.

@@ -6,7 +6,8 @@ namespace quimble {
 
 Rgb ega_rgb(int ega_value) {
     auto level = [ega_value](int two_thirds_bit, int one_third_bit) {
-        const int thirds = 2 * ((ega_value >> two_thirds_bit) & 1) + ((ega_value >> one_third_bit) & 1);
+        const int thirds =
+            2 * ((ega_value >> two_thirds_bit) & 1) + ((ega_value >> one_third_bit) & 1);
         return static_cast<std::uint8_t>(thirds * 0x55);
     };
     return {level(2, 5), level(1, 4), level(0, 3)};

@@ -67,7 +67,9 @@ ScheduledTone ToneQueue::append(std::int64_t now_step, std::uint16_t divisor, st
     return tones_.back();
 }
 
-void ToneQueue::clear() { tones_.clear(); }
+void ToneQueue::clear() {
+    tones_.clear();
+}
 
 bool ToneQueue::busy(std::int64_t now_step) const {
     return !tones_.empty() && tones_.back().start_step + tones_.back().steps > now_step;

@@ -111,16 +111,16 @@ public:
         want.callback = &SdlSink::callback;
         want.userdata = this;
         SDL_AudioSpec have{};
-        device_ = sdl_.OpenAudioDevice(nullptr, 0, &want, &have,
-                                       SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+        device_ =
+            sdl_.OpenAudioDevice(nullptr, 0, &want, &have,
+                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
         if (device_ == 0) return false;
         renderer_.emplace(have.freq);
         timing_.sample_rate = have.freq;
         timing_.buffer_frames = have.samples;
-        timing_.latency =
-            std::chrono::duration_cast<Duration>(std::chrono::duration<double>(
-                static_cast<double>(have.samples) / have.freq)) +
-            latency_margin;
+        timing_.latency = std::chrono::duration_cast<Duration>(std::chrono::duration<double>(
+                              static_cast<double>(have.samples) / have.freq)) +
+                          latency_margin;
         sdl_.PauseAudioDevice(device_, 0);
         return true;
     }
@@ -190,8 +190,7 @@ private:
 
         std::span<float> samples(out, static_cast<std::size_t>(count));
         renderer_->render(next_sample_, samples);
-        const Duration lag =
-            now - Duration{next_sample_ * 1'000'000'000 / rate};
+        const Duration lag = now - Duration{next_sample_ * 1'000'000'000 / rate};
         next_sample_ += count;
 
         std::lock_guard lock(mutex_);
@@ -240,8 +239,12 @@ std::optional<AudioTiming> audio_timing(const AudioSink& sink) {
 
 #else  // built without the SDL headers: always silent
 
-std::unique_ptr<AudioSink> open_audio(const Clock&) { return nullptr; }
-std::optional<AudioTiming> audio_timing(const AudioSink&) { return std::nullopt; }
+std::unique_ptr<AudioSink> open_audio(const Clock&) {
+    return nullptr;
+}
+std::optional<AudioTiming> audio_timing(const AudioSink&) {
+    return std::nullopt;
+}
 
 #endif
 

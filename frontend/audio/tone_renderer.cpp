@@ -1,6 +1,7 @@
 #include "frontend/audio/tone_renderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quimble {
 
@@ -24,8 +25,8 @@ double blep(double t, double dt) {
 ToneRenderer::ToneRenderer(int sample_rate, float volume)
     : sample_rate_(sample_rate),
       volume_(volume),
-      ramp_per_sample_(static_cast<float>(
-          1.0 / std::max(1.0, sample_rate * std::chrono::duration<double>(ramp).count()))) {}
+      ramp_samples_(std::max(1, static_cast<int>(std::lround(
+                                    sample_rate * std::chrono::duration<double>(ramp).count())))) {}
 
 std::int64_t ToneRenderer::sample_at(Duration t) const {
     const std::int64_t ns = std::max<std::int64_t>(0, t.count());
@@ -68,26 +69,25 @@ void ToneRenderer::render(std::int64_t first_sample, std::span<float> out) {
     std::int64_t i = first_sample;
     for (float& sample : out) {
         while (!segments_.empty() && segments_.front().end <= i) segments_.pop_front();
-        float target = 0.0f;
+        bool sounding = false;
         if (!segments_.empty() && segments_.front().begin <= i &&
             audible(segments_.front().divisor, sample_rate_)) {
             // The phase runs on from tone to tone, so a change of pitch is only a
             // change of speed and never a jump.
             increment_ = static_cast<double>(pit_hz) / segments_.front().divisor / sample_rate_;
-            target = 1.0f;
+            sounding = true;
         }
-        if (gain_ < target) {
-            gain_ = std::min(target, gain_ + ramp_per_sample_);
-        } else if (gain_ > target) {
-            gain_ = std::max(target, gain_ - ramp_per_sample_);
-        }
+        if (sounding && ramp_position_ < ramp_samples_) ++ramp_position_;
+        if (!sounding && ramp_position_ > 0) --ramp_position_;
 
-        if (gain_ > 0.0f) {
+        if (ramp_position_ > 0) {
+            const float gain =
+                static_cast<float>(ramp_position_) / static_cast<float>(ramp_samples_);
             const double dt = increment_;
             double wave = phase_ < 0.5 ? 1.0 : -1.0;
             wave += blep(phase_, dt);
             wave -= blep(phase_ + 0.5 >= 1.0 ? phase_ - 0.5 : phase_ + 0.5, dt);
-            sample = static_cast<float>(wave) * gain_ * volume_;
+            sample = static_cast<float>(wave) * gain * volume_;
             phase_ += dt;
             if (phase_ >= 1.0) phase_ -= 1.0;
         } else {

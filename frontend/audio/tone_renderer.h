@@ -38,6 +38,7 @@ public:
     // The first sample at or after console time t, and the sample at which step k begins.
     std::int64_t sample_at(Duration t) const;
     std::int64_t step_sample(std::int64_t step) const;
+    int ramp_samples() const { return ramp_samples_; }
     static bool audible(std::uint16_t divisor, int sample_rate);
 
 private:
@@ -48,11 +49,11 @@ private:
 
     int sample_rate_;
     float volume_;
-    float ramp_per_sample_;
+    int ramp_samples_;
     std::deque<Segment> segments_;  // in order, not overlapping
     double phase_ = 0.0;            // of the square wave, in cycles
     double increment_ = 0.0;        // cycles per sample of the tone sounding or fading
-    float gain_ = 0.0f;
+    int ramp_position_ = 0;         // 0 silent, ramp_samples_ full level
 };
 
 }  // namespace quimble

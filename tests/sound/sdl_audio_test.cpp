@@ -1,0 +1,101 @@
+// Opening the real sink: silent on the terminal whether or not a device opens.
+#include "frontend/audio/sdl_audio.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace quimble {
+namespace {
+
+// Everything written to fd 2 while it lives.
+class CapturedStderr {
+public:
+    CapturedStderr() : path_(std::filesystem::temp_directory_path() / "quimble_sound_stderr") {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 2);
+        close(fd);
+    }
+    ~CapturedStderr() { restore(); }
+    std::string text() {
+        restore();
+        std::string s;
+        if (FILE* f = std::fopen(path_.c_str(), "r")) {
+            char buffer[256];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+                s.append(buffer, n);
+            std::fclose(f);
+        }
+        return s;
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+    }
+    std::filesystem::path path_;
+    int saved_ = -1;
+};
+
+bool sdl_installed() {
+    void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return false;
+    dlclose(library);
+    return true;
+}
+
+TEST(OpenAudio, NoDeviceMeansNoSinkAndNoNoise) {
+    // Drivers that find nothing here; ALSA in particular complains on stderr.
+    for (const char* driver : {"alsa", "no_such_driver"}) {
+        SCOPED_TRACE(driver);
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        RealClock clock;
+        CapturedStderr captured;
+        const auto sink = open_audio(clock);
+        const std::string noise = captured.text();
+        if (sink != nullptr) GTEST_SKIP() << "a real device opened with " << driver;
+        EXPECT_EQ(noise, "");
+    }
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST(OpenAudio, DiskDriverOpensWithASmallLatency) {
+    if (!sdl_installed()) GTEST_SKIP() << "SDL2 is not installed";
+    const auto file = std::filesystem::temp_directory_path() / "quimble_sound_disk.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    RealClock clock;
+    CapturedStderr captured;
+    {
+        auto sink = open_audio(clock);
+        if (sink == nullptr) {
+            unsetenv("SDL_AUDIODRIVER");
+            GTEST_SKIP() << "this SDL has no disk driver";
+        }
+        sink->tone({step_at(clock.now()) + 1, 10, 2982});
+        const auto timing = audio_timing(*sink);
+        ASSERT_TRUE(timing);
+        EXPECT_GT(timing->sample_rate, 0);
+        EXPECT_GT(timing->buffer_frames, 0);
+        EXPECT_LE(timing->latency, std::chrono::milliseconds(30));
+    }
+    EXPECT_EQ(captured.text(), "");
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    std::filesystem::remove(file);
+}
+
+}  // namespace
+}  // namespace quimble
