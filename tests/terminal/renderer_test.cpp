@@ -1,0 +1,279 @@
+#include "frontend/terminal/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "console/cp437.h"
+#include "tests/terminal/tiny_terminal.h"
+
+namespace quimble {
+namespace {
+
+using testing::TinyTerminal;
+
+constexpr std::array<Rgb, 16> standard_colours = {{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+}};
+
+struct Page {
+    std::array<std::uint8_t, page_bytes> bytes{};
+    std::array<Rgb, 16> colours = standard_colours;
+    bool blink_visible = true;
+
+    Page() {
+        for (int i = 0; i < page_bytes; i += 2) {
+            bytes[i] = ' ';
+            bytes[i + 1] = 0x07;
+        }
+    }
+    void put(int row, int column, std::uint8_t character, std::uint8_t attribute) {
+        const int i = ((row - 1) * screen_columns + (column - 1)) * 2;
+        bytes[i] = character;
+        bytes[i + 1] = attribute;
+    }
+    Frame frame() const { return Frame{bytes, colours, blink_visible}; }
+};
+
+// Every page cell as the terminal shows it: glyph, and the colours a reader sees.
+void expect_shows(const TinyTerminal& t, const Page& page, int top, int left) {
+    for (int row = 0; row < screen_rows; ++row) {
+        for (int column = 0; column < screen_columns; ++column) {
+            const int i = (row * screen_columns + column) * 2;
+            const std::uint8_t attribute = page.bytes[i + 1];
+            const bool hidden = (attribute & 0x80) && !page.blink_visible;
+            const auto& cell = t.at(top + row, left + column);
+            const char32_t glyph = hidden ? U' ' : cp437_glyph(page.bytes[i]);
+            ASSERT_EQ(cell.glyph, glyph) << "row " << row + 1 << " column " << column + 1;
+            ASSERT_EQ(cell.bg, page.colours[(attribute >> 4) & 7]) << "row " << row + 1 << " column " << column + 1;
+            if (glyph != U' ' && glyph != U'\u00A0') {
+                ASSERT_EQ(cell.fg, page.colours[attribute & 15]) << "row " << row + 1 << " column " << column + 1;
+            }
+        }
+    }
+}
+
+// Every byte in every attribute, somewhere on the page.
+Page every_byte_page() {
+    Page page;
+    for (int i = 0; i < screen_rows * screen_columns; ++i) {
+        page.bytes[2 * i] = static_cast<std::uint8_t>(i);
+        page.bytes[2 * i + 1] = static_cast<std::uint8_t>(i * 7 / 2);
+    }
+    return page;
+}
+
+TEST(Renderer, PageIsCentredWithBlackAroundAndEveryCellRight) {
+    Page page = every_byte_page();
+    page.colours[1] = {0x12, 0x34, 0x56};  // through the palette
+    Renderer renderer(ColourMode::truecolor, 30, 100);
+    TinyTerminal t(30, 100);
+    t.play(renderer.render(page.frame()));
+    EXPECT_EQ(t.faults, 0);
+    expect_shows(t, page, 2, 10);
+    for (int row : {0, 1, 27, 28, 29}) {
+        for (int column = 0; column < 100; ++column) {
+            ASSERT_EQ(t.at(row, column).glyph, U' ');
+            ASSERT_EQ(t.at(row, column).bg, (Rgb{0, 0, 0}));
+        }
+    }
+    for (int row = 2; row < 27; ++row) {
+        for (int column : {0, 9, 90, 99}) {
+            ASSERT_EQ(t.at(row, column).bg, (Rgb{0, 0, 0}));
+        }
+    }
+}
+
+TEST(Renderer, NoControlCharacterReachesTheTerminal) {
+    // Any ESC must start one of our own sequences; the interpreter counts the rest.
+    for (ColourMode mode : {ColourMode::truecolor, ColourMode::cube256, ColourMode::ansi16}) {
+        Renderer renderer(mode);
+        const std::string out = renderer.render(every_byte_page().frame());
+        TinyTerminal t(25, 80);
+        t.play(out);
+        EXPECT_EQ(t.faults, 0);
+        for (char c : out) {
+            const auto b = static_cast<unsigned char>(c);
+            ASSERT_TRUE(b >= 0x20 || b == 0x1B) << "byte " << int(b);
+        }
+    }
+}
+
+TEST(Renderer, UnchangedPageWritesNothingAndOneCellWritesLittle) {
+    Page page = every_byte_page();
+    Renderer renderer(ColourMode::truecolor);
+    TinyTerminal t(25, 80);
+    t.play(renderer.render(page.frame()));
+    EXPECT_EQ(renderer.render(page.frame()), "");
+
+    page.put(12, 40, 'Q', 0x4E);
+    const std::string update = renderer.render(page.frame());
+    t.play(update);
+    EXPECT_LE(update.size(), 50u) << update;
+    expect_shows(t, page, 0, 0);
+    EXPECT_EQ(renderer.render(page.frame()), "");
+}
+
+TEST(Renderer, OneColourChangePerRun) {
+    Page page;
+    Renderer renderer(ColourMode::truecolor);
+    TinyTerminal t(25, 80);
+    t.play(renderer.render(page.frame()));
+    for (int column = 1; column <= 80; ++column) {
+        page.put(5, column, 'x', 0x1E);
+    }
+    const std::string out = renderer.render(page.frame());
+    t.play(out);
+    expect_shows(t, page, 0, 0);
+    std::size_t sgr_count = 0;
+    for (std::size_t at = out.find("m"); at != std::string::npos; at = out.find("m", at + 1)) {
+        ++sgr_count;
+    }
+    EXPECT_EQ(sgr_count, 1u) << out;
+    EXPECT_EQ(out.find("\x1b[", out.find("m") + 1), std::string::npos) << "more than one move: " << out;
+}
+
+TEST(Renderer, PaletteChangeRecoloursEveryCellOfThatColour) {
+    Page page;
+    for (int row = 1; row <= 25; row += 3) {
+        page.put(row, 7, 'a', 0x01);  // blue on black
+        page.put(row, 9, ' ', 0x10);  // blank on blue
+        page.put(row, 11, 'b', 0x02);
+    }
+    Renderer renderer(ColourMode::truecolor);
+    TinyTerminal t(25, 80);
+    t.play(renderer.render(page.frame()));
+    page.colours[1] = {0xFF, 0x80, 0x00};
+    t.play(renderer.render(page.frame()));
+    expect_shows(t, page, 0, 0);
+}
+
+TEST(Renderer, BlinkingCellsShowOnlyTheirBackgroundInTheHiddenPhase) {
+    Page page;
+    page.put(3, 3, 'B', 0x9E);  // yellow blinking on blue
+    page.put(3, 4, 'n', 0x1E);
+    Renderer renderer(ColourMode::truecolor);
+    TinyTerminal t(25, 80);
+    t.play(renderer.render(page.frame()));
+    page.blink_visible = false;
+    const std::string hidden = renderer.render(page.frame());
+    t.play(hidden);
+    EXPECT_EQ(t.at(2, 2).glyph, U' ');
+    EXPECT_EQ(t.at(2, 2).bg, standard_colours[1]);
+    EXPECT_EQ(t.at(2, 3).glyph, U'n');
+    EXPECT_LE(hidden.size(), 20u);
+    page.blink_visible = true;
+    t.play(renderer.render(page.frame()));
+    EXPECT_EQ(t.at(2, 2).glyph, U'B');
+    // With nothing blinking, the phase changes nothing on the terminal.
+    Page still;
+    Renderer quiet(ColourMode::truecolor);
+    quiet.render(still.frame());
+    still.blink_visible = false;
+    EXPECT_EQ(quiet.render(still.frame()), "");
+}
+
+TEST(Renderer, SmallTerminalGetsTheNoticeOnceThenThePageAgain) {
+    const Page page = every_byte_page();
+    Renderer renderer(ColourMode::truecolor, 20, 60);
+    const std::string notice = renderer.render(page.frame());
+    EXPECT_NE(notice.find(small_terminal_notice), std::string::npos);
+    EXPECT_EQ(renderer.render(page.frame()), "");
+
+    renderer.resize(25, 79);
+    TinyTerminal narrow(25, 79);
+    narrow.play(renderer.render(page.frame()));
+    EXPECT_EQ(narrow.faults, 0);
+
+    renderer.resize(26, 82);
+    TinyTerminal t(26, 82);
+    t.play(renderer.render(page.frame()));
+    expect_shows(t, page, 0, 1);
+}
+
+TEST(Renderer, InvalidateRedrawsEverything) {
+    const Page page = every_byte_page();
+    Renderer renderer(ColourMode::ansi16);
+    renderer.render(page.frame());
+    renderer.invalidate();
+    TinyTerminal t(25, 80);  // a terminal that lost what it showed
+    t.play(renderer.render(page.frame()));
+    expect_shows(t, page, 0, 0);  // the standard colours are exact in 16 colours
+}
+
+TEST(ColourModes, PickedFromTheEnvironment) {
+    EXPECT_EQ(colour_mode_from("truecolor", "xterm"), ColourMode::truecolor);
+    EXPECT_EQ(colour_mode_from("24bit", nullptr), ColourMode::truecolor);
+    EXPECT_EQ(colour_mode_from(nullptr, "xterm-256color"), ColourMode::cube256);
+    EXPECT_EQ(colour_mode_from("", "tmux-256color"), ColourMode::cube256);
+    EXPECT_EQ(colour_mode_from(nullptr, "xterm"), ColourMode::ansi16);
+    EXPECT_EQ(colour_mode_from(nullptr, nullptr), ColourMode::ansi16);
+}
+
+TEST(ColourModes, NearestColours) {
+    struct Pick {
+        Rgb colour;
+        int in_256;
+        int in_16;
+    };
+    const Pick picks[] = {
+        {{0, 0, 0}, 16, 0},           {{255, 255, 255}, 231, 15},    {{0xAA, 0, 0}, 124, 1},
+        {{0, 0, 0xAA}, 19, 4},        {{0xAA, 0x55, 0}, 130, 3},     {{0x55, 0x55, 0x55}, 240, 8},
+        {{0xAA, 0xAA, 0xAA}, 248, 7}, {{0x55, 0xFF, 0xFF}, 87, 14},  {{0xFF, 0x55, 0x55}, 203, 9},
+        {{0x80, 0x80, 0x80}, 244, 7}, {{0x12, 0x34, 0x56}, 23, 8},   {{0xF0, 0x60, 0x00}, 202, 3},
+    };
+    for (const Pick& p : picks) {
+        EXPECT_EQ(nearest_256(p.colour), p.in_256) << int(p.colour.r) << ',' << int(p.colour.g) << ',' << int(p.colour.b);
+        EXPECT_EQ(nearest_16(p.colour), p.in_16) << int(p.colour.r) << ',' << int(p.colour.g) << ',' << int(p.colour.b);
+    }
+}
+
+TEST(MainScreenText, ByeByeLeavesTheTextAndThePromptTwoRowsBelow) {
+    Page page;
+    for (int i = 0; i < page_bytes; i += 2) {
+        page.bytes[i + 1] = 0x0F;
+    }
+    const std::string text = " Bye-bye!";
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        page.put(1, static_cast<int>(k) + 1, static_cast<std::uint8_t>(text[k]), 0x0F);
+    }
+    page.put(5, 1, 'X', 0x0F);  // below the cursor: not printed
+    const std::string out = main_screen_text(page.frame(), 3, 1, ColourMode::truecolor);
+    TinyTerminal t(10, 80);
+    t.play(out);
+    EXPECT_EQ(t.faults, 0);
+    EXPECT_EQ(t.row(), 2);
+    EXPECT_EQ(t.column(), 0);
+    EXPECT_EQ(t.at(0, 1).glyph, U'B');
+    EXPECT_EQ(t.at(0, 1).fg, (Rgb{255, 255, 255}));
+    EXPECT_EQ(t.at(4, 0).glyph, U' ');
+    // Trailing blanks on black are left out, each row closed by a reset and CR LF.
+    EXPECT_NE(out.find("Bye-bye!\x1b[0m\r\n\x1b[0m\r\n"), std::string::npos) << out;
+    EXPECT_TRUE(out.ends_with("\r\n"));
+}
+
+TEST(MainScreenText, ColouredRowsKeepTheirColoursAndTheCursorRowItsStart) {
+    Page page;
+    page.put(1, 1, 0xDB, 0x1E);
+    page.put(1, 2, ' ', 0x10);  // blank on blue is kept
+    page.put(2, 1, 'a', 0x07);
+    page.put(2, 2, 'b', 0x07);
+    page.put(2, 3, 'c', 0x07);
+    const std::string out = main_screen_text(page.frame(), 2, 3, ColourMode::ansi16);
+    TinyTerminal t(5, 80);
+    t.play(out);
+    EXPECT_EQ(t.at(0, 0).glyph, U'\u2588');
+    EXPECT_EQ(t.at(0, 0).fg, standard_colours[14]);
+    EXPECT_EQ(t.at(0, 1).bg, standard_colours[1]);
+    EXPECT_EQ(t.at(1, 1).glyph, U'b');
+    EXPECT_EQ(t.at(1, 2).glyph, U' ');  // the prompt goes here, over the rest
+    EXPECT_EQ(t.row(), 1);
+    EXPECT_EQ(t.column(), 2);
+}
+
+}  // namespace
+}  // namespace quimble
