@@ -1,0 +1,202 @@
+// quimble-picture: makes, takes apart, converts and shows the game's screen pictures.
+//
+// Every failure is one line on standard error and exit status 1; a bad input file is
+// never a crash.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/error.h"
+#include "console/screen_image.h"
+#include "tools/art_import.h"
+#include "tools/picture_show.h"
+#include "tools/picture_source.h"
+
+namespace fs = std::filesystem;
+using namespace quimble;
+
+namespace {
+
+// Larger than any picture or art file we take; keeps a stray huge file from eating memory.
+constexpr std::uintmax_t max_input_bytes = 16u << 20;
+
+struct Failure {
+    std::string message;
+};
+
+constexpr std::string_view usage =
+    "usage: quimble-picture compile SOURCE IMAGE      picture source -> screen image\n"
+    "       quimble-picture decompile IMAGE SOURCE    screen image -> picture source\n"
+    "       quimble-picture import ART SOURCE         .BIN or .XB art -> picture source\n"
+    "       quimble-picture export PICTURE ART.BIN    screen image or source -> .BIN\n"
+    "       quimble-picture show PICTURE              shows it in the terminal; any key ends\n"
+    "A PICTURE whose name ends in .txt is a picture source, anything else a screen image.\n"
+    "SOURCE or IMAGE may be - for standard output.\n";
+
+const std::string_view format_comment =
+    "\n"
+    "[glyphs]: 25 lines of code page 437 glyphs written as Unicode; a short line\n"
+    "  ends in blanks; \u2400 is byte 0.\n"
+    "[colours]: 25 lines of cells, two hex digits each: foreground 0-F, then\n"
+    "  background 0-7 (8-F: that background less 8, with the character blinking).\n"
+    "  A short line repeats its last cell to the end of the row.\n"
+    "Build: quimble-picture compile THIS-FILE IMAGE";
+
+std::vector<std::uint8_t> read_file(const fs::path& path)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        throw Failure{path.string() + ": " +
+                      (fs::exists(path, ec) ? "not a regular file" : "no such file")};
+    }
+    if (fs::file_size(path, ec) > max_input_bytes) {
+        throw Failure{path.string() + ": too large for a picture"};
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Failure{path.string() + ": cannot be read"};
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::string& name, std::string_view bytes)
+{
+    if (name == "-") {
+        std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::cout.flush();
+        if (!std::cout) throw Failure{"standard output: cannot be written"};
+        return;
+    }
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw Failure{name + ": cannot be written"};
+}
+
+void write_file(const std::string& name, const std::vector<std::uint8_t>& bytes)
+{
+    write_file(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::string as_text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+bool is_source_name(const fs::path& path) { return path.extension() == ".txt"; }
+
+void warn(const fs::path& path, std::string_view what)
+{
+    std::cerr << "quimble-picture: warning: " << path.string() << ": " << what << '\n';
+}
+
+Page compile_source_file(const fs::path& path)
+{
+    Page page{};
+    std::string error;
+    if (!compile_picture(as_text(read_file(path)), page, error)) {
+        throw Failure{path.string() + ": " + error};
+    }
+    return page;
+}
+
+// Loads a screen image the way the game does, saying when it is not a whole screen.
+Page load_image_file(const fs::path& path)
+{
+    std::error_code ec;
+    if (!fs::exists(path, ec)) throw Failure{path.string() + ": no such file"};
+    std::vector<std::uint8_t> bytes;
+    if (const ImageResult error = read_image_file(path, bytes); error != 0) {
+        throw Failure{path.string() + ": " + std::string(error_message(error))};
+    }
+    TextScreen screen;
+    const ImageResult error = apply_screen_image(bytes, screen);
+    if (error != 0) {
+        throw Failure{path.string() + ": " + std::string(error_message(error)) +
+                      (bytes.size() < image_header_bytes ? " (shorter than the 7-byte header)"
+                                                         : " (the data end before the header's length)")};
+    }
+    const ImageHeader header{bytes[0], static_cast<std::uint16_t>(bytes[1] | bytes[2] << 8),
+                             static_cast<std::uint16_t>(bytes[3] | bytes[4] << 8),
+                             static_cast<std::uint16_t>(bytes[5] | bytes[6] << 8)};
+    if (header.segment != text_page_segment || header.offset != 0 || header.length != page_bytes) {
+        char what[160];
+        std::snprintf(what, sizeof what,
+                      "the header names %04X:%04X, %u bytes, not a whole text screen "
+                      "(B800:0000, 4000 bytes); only what reaches the text page is kept",
+                      header.segment, header.offset, header.length);
+        warn(path, what);
+    }
+    Page page{};
+    std::copy(screen.page().begin(), screen.page().end(), page.begin());
+    return page;
+}
+
+Page load_picture(const fs::path& path)
+{
+    return is_source_name(path) ? compile_source_file(path) : load_image_file(path);
+}
+
+int run(const std::vector<std::string>& args)
+{
+    const auto need = [&](std::size_t count) {
+        if (args.size() != count + 1) throw Failure{"wrong number of arguments\n" + std::string(usage)};
+    };
+    const std::string& command = args.at(0);
+    if (command == "compile") {
+        need(2);
+        const Page page = compile_source_file(args[1]);
+        write_file(args[2], make_screen_image(page));
+    } else if (command == "decompile") {
+        need(2);
+        const Page page = load_image_file(args[1]);
+        const std::string comment =
+            "Screen picture, decompiled from " + fs::path(args[1]).filename().string() + "." +
+            std::string(format_comment);
+        write_file(args[2], decompile_picture(page, comment));
+    } else if (command == "import") {
+        need(2);
+        const fs::path art = args[1];
+        const auto bytes = read_file(art);
+        Page page{};
+        const bool xbin = bytes.size() >= 4 && std::string_view(reinterpret_cast<const char*>(bytes.data()), 4) == "XBIN";
+        const ImportResult result = xbin ? import_xbin(bytes, page) : import_bin(bytes, page);
+        if (!result.ok) throw Failure{art.string() + ": " + result.error};
+        for (const auto& warning : result.warnings) warn(art, warning);
+        const std::string comment =
+            "Screen picture, imported from " + art.filename().string() + "." + std::string(format_comment);
+        write_file(args[2], decompile_picture(page, comment));
+    } else if (command == "export") {
+        need(2);
+        write_file(args[2], export_bin(load_picture(args[1])));
+    } else if (command == "show") {
+        need(1);
+        const Page page = load_picture(args[1]);
+        std::string error;
+        if (!show_picture(page, error)) throw Failure{error};
+    } else if (command == "help" || command == "--help" || command == "-h") {
+        std::cout << usage;
+    } else {
+        throw Failure{"unknown command \"" + command + "\"\n" + std::string(usage)};
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        std::cerr << usage;
+        return 1;
+    }
+    try {
+        return run(args);
+    } catch (const Failure& failure) {
+        std::cerr << "quimble-picture: " << failure.message << '\n';
+    } catch (const std::exception& e) {
+        std::cerr << "quimble-picture: " << e.what() << '\n';
+    }
+    return 1;
+}
