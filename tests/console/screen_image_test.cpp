@@ -1,0 +1,304 @@
+#include "console/screen_image.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "console/error.h"
+
+namespace quimble {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes header(std::uint16_t segment, std::uint16_t offset, std::uint16_t length)
+{
+    return {0xFD,
+            static_cast<std::uint8_t>(segment & 0xFF),
+            static_cast<std::uint8_t>(segment >> 8),
+            static_cast<std::uint8_t>(offset & 0xFF),
+            static_cast<std::uint8_t>(offset >> 8),
+            static_cast<std::uint8_t>(length & 0xFF),
+            static_cast<std::uint8_t>(length >> 8)};
+}
+
+// Data bytes 1, 2, 3, ... (never 20h or 07h, so every stored byte shows).
+Bytes image(std::uint16_t segment, std::uint16_t offset, std::uint16_t length, std::size_t data_bytes)
+{
+    Bytes file = header(segment, offset, length);
+    for (std::size_t i = 0; i < data_bytes; ++i) {
+        file.push_back(static_cast<std::uint8_t>(0x80 + i % 64));
+    }
+    return file;
+}
+
+TEST(ApplyScreenImage, Headers)
+{
+    struct Case {
+        const char* name;
+        Bytes file;
+        ImageResult result;
+        std::size_t changed_from, changed_count;  // page bytes that take data bytes 0, 1, ...
+    };
+    const Case cases[] = {
+        {"whole screen", image(0xB800, 0, 4000, 4000), 0, 0, 4000},
+        {"trailer after the data is ignored", image(0xB800, 0, 2, 10), 0, 0, 2},
+        {"non-zero offset", image(0xB800, 160, 4, 4), 0, 160, 4},
+        {"length 0", image(0xB800, 0, 0, 8), 0, 0, 0},
+        {"other segment", image(0xB000, 0, 4000, 4000), 0, 0, 0},
+        {"graphics segment", image(0xA000, 0, 4000, 4000), 0, 0, 0},
+        {"past the end of the page", image(0xB800, 3996, 10, 10), 0, 3996, 4},
+        {"offset beyond the page", image(0xB800, 4000, 10, 10), 0, 0, 0},
+        {"far larger than the page", image(0xB800, 0, 32767, 32767), 0, 0, 4000},
+        {"data shorter than the length", image(0xB800, 100, 50, 10), 54, 100, 10},
+        {"header only, length 1", image(0xB800, 0, 1, 0), 54, 0, 0},
+        {"six bytes", Bytes{0xFD, 0x00, 0xB8, 0x00, 0x00, 0xA0}, 54, 0, 0},
+        {"empty file", Bytes{}, 54, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextScreen screen;
+        screen.set_colours(14, 1);
+        screen.move_cursor(12, 34);
+        const Bytes old_bytes(screen.page().begin(), screen.page().end());
+        EXPECT_EQ(apply_screen_image(c.file, screen), c.result);
+        for (std::size_t i = 0; i < page_bytes; ++i) {
+            const bool takes_data = i >= c.changed_from && i < c.changed_from + c.changed_count;
+            const std::uint8_t expected =
+                takes_data ? c.file[image_header_bytes + i - c.changed_from] : old_bytes[i];
+            ASSERT_EQ(screen.page()[i], expected) << "page byte " << i;
+        }
+        EXPECT_EQ(screen.raw_row(), 12);
+        EXPECT_EQ(screen.raw_column(), 34);
+        EXPECT_EQ(screen.current_attribute(), 0x1E);
+    }
+}
+
+TEST(MakeScreenImage, RoundTrip)
+{
+    TextScreen screen;
+    screen.set_colours(30, 4);
+    screen.write_text("picture");
+    const Bytes file = make_screen_image(screen.page());
+    ASSERT_EQ(file.size(), 4007u);
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 7), (Bytes{0xFD, 0x00, 0xB8, 0x00, 0x00, 0xA0, 0x0F}));
+    TextScreen copy;
+    EXPECT_EQ(apply_screen_image(file, copy), 0);
+    EXPECT_TRUE(std::equal(copy.page().begin(), copy.page().end(), screen.page().begin()));
+}
+
+class ImageFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/quimble_images_XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(dir, ec)) {
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        }
+        fs::remove_all(dir, ec);
+    }
+    void write(const fs::path& relative, const Bytes& bytes)
+    {
+        fs::create_directories((dir / relative).parent_path());
+        std::ofstream out(dir / relative, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ImageResult load(std::string_view name)
+    {
+        const fs::path folders[] = {dir};
+        return load_screen_image(folders, name, screen);
+    }
+
+    fs::path dir;
+    TextScreen screen;
+};
+
+// A missing file, a missing folder, and things named like an image that are not one.
+TEST_F(ImageFolder, OpenFailures)
+{
+    ASSERT_EQ(mkfifo((dir / "pipe.bsv").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.bsv");
+    write("six.bsv", Bytes{0xFD, 0x00, 0xB8, 0x00, 0x00, 0xA0});
+    write("sub/present.bsv", image(0xB800, 0, 4, 4));
+    struct Case {
+        const char* name;
+        ImageResult result;
+    };
+    const Case cases[] = {
+        {"missing.bsv", error_number::file_not_found},
+        {"sub/missing.bsv", error_number::file_not_found},
+        {"nodir/present.bsv", error_number::path_not_found},
+        {"sub/nodir/present.bsv", error_number::path_not_found},
+        {"six.bsv/present.bsv", error_number::path_not_found},
+        {"folder.bsv", error_number::path_file_access_error},
+        {"pipe.bsv", error_number::path_file_access_error},  // must not wait for a writer
+        {"six.bsv", error_number::bad_file_mode},
+        {"/dev/null", error_number::path_file_access_error},
+    };
+    const auto old = screen.generation();
+    alarm(10);  // a hang on the pipe ends the run instead of stalling it
+    for (const Case& c : cases) {
+        EXPECT_EQ(load(c.name), c.result) << c.name;
+    }
+    alarm(0);
+    EXPECT_EQ(screen.generation(), old);
+}
+
+TEST_F(ImageFolder, UnreadableFileIsAccessError)
+{
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root reads any file";
+    }
+    write("locked.bsv", image(0xB800, 0, 4, 4));
+    fs::permissions(dir / "locked.bsv", fs::perms::none);
+    EXPECT_EQ(load("locked.bsv"), error_number::path_file_access_error);
+}
+
+TEST_F(ImageFolder, FileLockedByAnotherProcessIsPermissionDenied)
+{
+    write("win1.bsv", image(0xB800, 0, 4, 4));
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(release[1]);
+        const int fd = ::open((dir / "win1.bsv").c_str(), O_RDWR);
+        struct flock lock{};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        const bool locked = fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0;
+        const char byte = locked ? 'y' : 'n';
+        (void)!::write(ready[1], &byte, 1);
+        char ignored;
+        (void)!::read(release[0], &ignored, 1);  // holds the lock until the parent is done
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'y');
+    EXPECT_EQ(load("WIN1.BSV"), error_number::permission_denied);
+    close(release[1]);
+    close(ready[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(load("WIN1.BSV"), 0) << "the lock is gone with its process";
+}
+
+TEST_F(ImageFolder, ShortDataLeavesBytesRead)
+{
+    write("short.bsv", image(0xB800, 0, 4000, 6));
+    EXPECT_EQ(load("short.bsv"), error_number::bad_file_mode);
+    EXPECT_EQ(screen.page()[5], 0x85);
+    EXPECT_EQ(screen.page()[6], 0x20) << "nothing after the bytes read";
+}
+
+TEST_F(ImageFolder, LetterCaseDoesNotMatter)
+{
+    write("quimble.sc2", image(0xB800, 0, 2, 2));
+    write("Pics/Win1.BSV", image(0xB800, 0, 2, 2));
+    struct Case {
+        const char* name;
+        fs::path found;
+    };
+    const Case cases[] = {
+        {"quimble.SC2", "quimble.sc2"},
+        {"QUIMBLE.SC1x", ""},
+        {"pics/win1.bsv", "Pics/Win1.BSV"},
+        {"PICS/WIN1.BSV", "Pics/Win1.BSV"},
+        {"./Pics/../pics/WIN1.bsv", "Pics/Win1.BSV"},
+    };
+    for (const Case& c : cases) {
+        ImageResult error = -1;
+        const fs::path found = find_image_file(dir, c.name, error);
+        if (c.found.empty()) {
+            EXPECT_EQ(error, error_number::file_not_found) << c.name;
+        } else {
+            EXPECT_EQ(error, 0) << c.name;
+            EXPECT_TRUE(fs::equivalent(found, dir / c.found)) << c.name << " -> " << found;
+        }
+    }
+    // An exact match wins over one that differs in case.
+    write("WIN2.bsv", image(0xB800, 0, 2, 2));
+    write("win2.bsv", image(0xB800, 0, 2, 2));
+    ImageResult error = -1;
+    EXPECT_EQ(find_image_file(dir, "win2.bsv", error), dir / "win2.bsv");
+    EXPECT_EQ(find_image_file(dir, "WIN2.bsv", error), dir / "WIN2.bsv");
+}
+
+TEST_F(ImageFolder, FirstFolderWithTheFileWins)
+{
+    write("a/sub/x", Bytes{});
+    write("b/win1.bsv", image(0xB800, 0, 2, 2));
+    write("c/win1.bsv", image(0xB800, 2, 2, 2));
+    const fs::path folders[] = {dir / "a", dir / "b", dir / "c"};
+    EXPECT_EQ(load_screen_image(folders, "WIN1.BSV", screen), 0);
+    EXPECT_EQ(screen.page()[0], 0x80) << "from b";
+    EXPECT_EQ(screen.page()[2], 0x20) << "not from c";
+    // Found nowhere: the first folder's error, here a missing directory.
+    EXPECT_EQ(load_screen_image(folders, "nodir/win1.bsv", screen), error_number::path_not_found);
+    const fs::path reversed[] = {dir / "b", dir / "a"};
+    EXPECT_EQ(load_screen_image(reversed, "sub/win9.bsv", screen), error_number::path_not_found);
+    EXPECT_EQ(load_screen_image(std::span(reversed).subspan(1), "sub/win9.bsv", screen),
+              error_number::file_not_found);
+}
+
+// Files written by real programs: text pages at B800 show their bytes; other memory
+// (monochrome, graphics, program memory) changes nothing.
+TEST(ScreenImageCorpus, EveryFileLoads)
+{
+    const fs::path corpus = fs::path(QUIMBLE_TESTDATA) / "bsave";
+    if (!fs::is_directory(corpus)) {
+        GTEST_SKIP() << corpus << " not present";
+    }
+    int tried = 0;
+    for (const auto& entry : fs::directory_iterator(corpus)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".source") || name.ends_with(".md") || name.starts_with("COPYING")) {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        ++tried;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const Bytes file{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_GE(file.size(), image_header_bytes);
+        const std::uint16_t segment = static_cast<std::uint16_t>(file[1] | file[2] << 8);
+        const std::uint16_t length = static_cast<std::uint16_t>(file[5] | file[6] << 8);
+
+        TextScreen screen;
+        const Bytes before(screen.page().begin(), screen.page().end());
+        const fs::path folders[] = {corpus};
+        EXPECT_EQ(load_screen_image(folders, name, screen), 0);
+        const Bytes after(screen.page().begin(), screen.page().end());
+        if (segment == text_page_segment) {
+            const std::size_t shown = std::min<std::size_t>(length, page_bytes);
+            EXPECT_TRUE(std::equal(after.begin(), after.begin() + shown, file.begin() + 7));
+            EXPECT_TRUE(std::equal(after.begin() + shown, after.end(), before.begin() + shown));
+        } else {
+            EXPECT_EQ(after, before);
+        }
+    }
+    EXPECT_GT(tried, 0);
+}
+
+}  // namespace
+}  // namespace quimble
