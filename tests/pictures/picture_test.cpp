@@ -1,0 +1,479 @@
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/data_folder.h"
+#include "console/cp437.h"
+#include "console/screen_image.h"
+#include "tools/art_import.h"
+#include "tools/picture_source.h"
+
+namespace quimble {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes read_bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string read_text(const fs::path& path)
+{
+    const Bytes b = read_bytes(path);
+    return {b.begin(), b.end()};
+}
+
+std::uint8_t character(const Page& page, int row, int column)
+{
+    return page[((row - 1) * screen_columns + column - 1) * 2];
+}
+
+std::uint8_t attribute(const Page& page, int row, int column)
+{
+    return page[((row - 1) * screen_columns + column - 1) * 2 + 1];
+}
+
+// A page whose cells run through every character and every attribute.
+Page every_byte_page()
+{
+    Page page{};
+    for (std::size_t cell = 0; cell < page_bytes / 2; ++cell) {
+        page[cell * 2] = static_cast<std::uint8_t>(cell % 256);
+        page[cell * 2 + 1] = static_cast<std::uint8_t>(cell * 7 % 256);
+    }
+    return page;
+}
+
+Page page_of_image(const Bytes& file)
+{
+    TextScreen screen;
+    EXPECT_EQ(apply_screen_image(file, screen), 0);
+    Page page{};
+    std::copy(screen.page().begin(), screen.page().end(), page.begin());
+    return page;
+}
+
+struct Picture {
+    const char* source;
+    const char* image;
+};
+constexpr Picture pictures[] = {
+    {"title.txt", "QUIMBLE.SC1"}, {"faq.txt", "quimble.SC2"}, {"win1.txt", "win1.bsv"},
+    {"win2.txt", "win2.bsv"},     {"win3.txt", "win3.bsv"},   {"win4.txt", "win4.bsv"},
+    {"win5.txt", "win5.bsv"},     {"win6.txt", "win6.bsv"},
+};
+
+Page built_picture(const char* name)
+{
+    return page_of_image(read_bytes(fs::path(QUIMBLE_DATA_BUILD_DIR) / name));
+}
+
+TEST(BuiltPictures, AreWholeScreensUnderTheGamesNames)
+{
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.image);
+        const Bytes file = read_bytes(fs::path(QUIMBLE_DATA_BUILD_DIR) / picture.image);
+        ASSERT_EQ(file.size(), 4007u);
+        EXPECT_EQ(Bytes(file.begin(), file.begin() + 7),
+                  (Bytes{0xFD, 0x00, 0xB8, 0x00, 0x00, 0xA0, 0x0F}));
+    }
+}
+
+TEST(BuiltPictures, SourcesRoundTripExactly)
+{
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.source);
+        const std::string source = read_text(fs::path(QUIMBLE_ASSETS_DIR) / picture.source);
+        Page page{};
+        std::string error;
+        ASSERT_TRUE(compile_picture(source, page, error)) << error;
+        EXPECT_EQ(decompile_picture(page, source_comment(source)), source);
+        EXPECT_EQ(page, built_picture(picture.image));
+    }
+}
+
+// The cells the questions page writes: row, first column, length of each text.
+struct Written {
+    int row, column, length;
+};
+constexpr Written faq_texts[] = {
+    {3, 27, 26}, {5, 4, 19},  {6, 4, 62},  {7, 4, 34},  {8, 4, 31},  {9, 4, 27},  {10, 4, 73},
+    {11, 4, 74}, {12, 4, 12}, {13, 4, 52}, {14, 4, 26}, {15, 4, 50}, {16, 4, 36}, {17, 4, 46},
+    {18, 4, 17}, {19, 4, 26}, {20, 4, 72}, {21, 4, 26}, {22, 4, 50}, {23, 4, 45}, {4, 26, 27},
+};
+
+TEST(BuiltPictures, QuestionsPageIsPlainBlueWhereTheTextsGo)
+{
+    const Page page = built_picture("quimble.SC2");
+    for (const auto& text : faq_texts) {
+        for (int column = text.column; column < text.column + text.length; ++column) {
+            EXPECT_EQ(attribute(page, text.row, column) >> 4 & 7, 1)
+                << "row " << text.row << " column " << column;
+        }
+    }
+    // The answers' own rows end early; what follows them must not show through as clutter.
+    for (int row = 5; row <= 23; ++row) {
+        for (int column = 4; column <= 77; ++column) {
+            EXPECT_EQ(character(page, row, column), ' ') << "row " << row << " column " << column;
+            EXPECT_EQ(attribute(page, row, column) >> 4, 1) << "row " << row << " column " << column;
+        }
+    }
+}
+
+std::string row_text(const Page& page, int row)
+{
+    std::string text;
+    for (int column = 1; column <= screen_columns; ++column) {
+        text += static_cast<char>(character(page, row, column));
+    }
+    return text;
+}
+
+TEST(BuiltPictures, TitleTellsTheKeys)
+{
+    const Page page = built_picture("QUIMBLE.SC1");
+    std::string all;
+    for (int row = 1; row <= screen_rows; ++row) all += row_text(page, row) + "\n";
+    for (const char* words : {"any key", "play", "F1", "questions and answers", "Esc", "quit"}) {
+        EXPECT_NE(all.find(words), std::string::npos) << words;
+    }
+}
+
+TEST(BuiltPictures, WinFramesKeepBlackForThePaletteAndRoomForTheBanner)
+{
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        const Page page = built_picture(("win" + std::to_string(n) + ".bsv").c_str());
+        int black = 0;
+        for (int row = 1; row <= screen_rows; ++row) {
+            for (int column = 1; column <= screen_columns; ++column) {
+                black += (attribute(page, row, column) >> 4 & 7) == 0;
+            }
+        }
+        EXPECT_GT(black, 1800) << "cells on black";
+    }
+    // win1's row 24 ends up under the prompt: nothing there to be cut in half.
+    const Page first = built_picture("win1.bsv");
+    for (int column = 26; column <= 53; ++column) {
+        EXPECT_EQ(character(first, 24, column), ' ') << column;
+    }
+}
+
+TEST(PictureSource, EveryCharacterAndAttributeSurvivesTheRoundTrip)
+{
+    Page page = every_byte_page();
+    // Trailing blanks and repeated colours, which the canonical form leaves out.
+    for (int column = 60; column <= 80; ++column) {
+        page[((4 - 1) * 80 + column - 1) * 2] = ' ';
+        page[((4 - 1) * 80 + column - 1) * 2 + 1] = 0x9E;
+    }
+    const std::string source = decompile_picture(page, "A test page.\n\nWith an empty line.\n");
+    Page again{};
+    std::string error;
+    ASSERT_TRUE(compile_picture(source, again, error)) << error;
+    EXPECT_EQ(again, page);
+    EXPECT_EQ(decompile_picture(again, source_comment(source)), source);
+    EXPECT_EQ(source_comment(source), "A test page.\n\nWith an empty line.\n");
+}
+
+std::string source_with(const std::string& glyph_line, const std::string& colour_line)
+{
+    std::string s = "# test\n[glyphs]\n" + glyph_line + "\n";
+    for (int i = 1; i < 25; ++i) s += "\n";
+    s += "[colours]\n" + colour_line + "\n";
+    for (int i = 1; i < 25; ++i) s += "70\n";
+    return s;
+}
+
+TEST(PictureSource, ShortLinesEndInBlanksAndRepeatTheLastColour)
+{
+    Page page{};
+    std::string error;
+    ASSERT_TRUE(compile_picture(source_with("A\u2588\u2400\u00A0", "F19F"), page, error)) << error;
+    EXPECT_EQ(character(page, 1, 1), 'A');
+    EXPECT_EQ(character(page, 1, 2), 219);
+    EXPECT_EQ(character(page, 1, 3), 0);
+    EXPECT_EQ(character(page, 1, 4), 255);
+    EXPECT_EQ(character(page, 1, 5), ' ');
+    EXPECT_EQ(character(page, 25, 80), ' ');
+    EXPECT_EQ(attribute(page, 1, 1), 0x1F);
+    EXPECT_EQ(attribute(page, 1, 2), 0xF9);  // background digit F: 7 and blinking
+    EXPECT_EQ(attribute(page, 1, 80), 0xF9);
+    EXPECT_EQ(attribute(page, 2, 1), 0x07);
+}
+
+TEST(PictureSource, FaultsAreNamedByLine)
+{
+    struct Case {
+        std::string source;
+        std::string message;
+    };
+    const std::string good = source_with("", "70");
+    const std::vector<Case> cases = {
+        {"", "missing [glyphs]"},
+        {"hello\n" + good, "line 1: expected [glyphs]"},
+        {source_with(std::string(81, 'x'), "70"), "line 3: more than 80"},
+        {source_with("\u20AC", "70"), "line 3: column 1: U+20AC is not a code page 437 glyph"},
+        {source_with("\xC3", "70"), "line 3: not valid UTF-8"},
+        {source_with("\t", "70"), "U+0009"},
+        {source_with("", "0"), "line 29: a colour line needs"},
+        {source_with("", "0G"), "line 29: column 1: colours must be hex digits"},
+        {source_with("", std::string(162, '0')), "line 29: a colour line needs"},
+        {good.substr(0, good.size() - 3), "[colours] needs 25 lines"},
+        {good + "stray\n", "line 54: text after the colour layer"},
+    };
+    for (const auto& c : cases) {
+        Page page{};
+        std::string error;
+        EXPECT_FALSE(compile_picture(c.source, page, error)) << c.message;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error << " / " << c.message;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+Bytes sauce_record(std::uint8_t data_type, std::uint8_t file_type, std::uint8_t comments)
+{
+    Bytes record(128, 0);
+    const std::string id = "SAUCE00";
+    std::copy(id.begin(), id.end(), record.begin());
+    record[94] = data_type;
+    record[95] = file_type;
+    record[104] = comments;
+    return record;
+}
+
+TEST(ArtImport, BinWithSauceAndCtrlZ)
+{
+    const Page source = every_byte_page();
+    Bytes file(source.begin(), source.end());
+    file.push_back(0x1A);
+    const std::string comment = "COMNT" + std::string(64, 'c');
+    file.insert(file.end(), comment.begin(), comment.end());
+    const Bytes record = sauce_record(5, 40, 1);
+    file.insert(file.end(), record.begin(), record.end());
+    Page page{};
+    const ImportResult result = import_bin(file, page);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_TRUE(result.warnings.empty());
+    EXPECT_EQ(page, source);
+    EXPECT_EQ(export_bin(page), Bytes(source.begin(), source.end()));
+}
+
+TEST(ArtImport, BinOfAnotherWidthIsCroppedAndPadded)
+{
+    // 100 columns (SAUCE file type 50), 2 rows: cells show their column in the character.
+    Bytes file;
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 100; ++column) {
+            file.push_back(static_cast<std::uint8_t>(column));
+            file.push_back(static_cast<std::uint8_t>(0x10 + row));
+        }
+    }
+    const Bytes record = sauce_record(5, 50, 0);
+    file.insert(file.end(), record.begin(), record.end());
+    Page page{};
+    const ImportResult result = import_bin(file, page);
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_NE(result.warnings[0].find("100 x 2"), std::string::npos);
+    EXPECT_EQ(character(page, 1, 80), 79);
+    EXPECT_EQ(character(page, 2, 1), 0);
+    EXPECT_EQ(attribute(page, 2, 1), 0x11);
+    EXPECT_EQ(character(page, 3, 1), ' ');
+    EXPECT_EQ(attribute(page, 3, 1), 0x07);
+}
+
+TEST(ArtImport, BinFaults)
+{
+    Page page{};
+    EXPECT_FALSE(import_bin(Bytes{}, page).ok);
+    EXPECT_FALSE(import_bin(Bytes{0x1A}, page).ok);
+    const ImportResult odd = import_bin(Bytes{'A', 0x1F, 'B'}, page);
+    ASSERT_TRUE(odd.ok);  // a partial row is padded, with a warning
+    EXPECT_EQ(character(page, 1, 2), 'B');
+    EXPECT_EQ(attribute(page, 1, 2), 0x07);
+    EXPECT_FALSE(odd.warnings.empty());
+}
+
+void append(Bytes& file, std::initializer_list<std::uint8_t> bytes)
+{
+    file.insert(file.end(), bytes);
+}
+
+Bytes xbin_header(std::uint16_t width, std::uint16_t height, std::uint8_t flags)
+{
+    return {'X', 'B', 'I', 'N', 0x1A, static_cast<std::uint8_t>(width), 0,
+            static_cast<std::uint8_t>(height), 0, 16, flags};
+}
+
+TEST(ArtImport, XbinPlainWithPalette)
+{
+    Bytes file = xbin_header(2, 2, 0x01);
+    file.insert(file.end(), 48, 0x3F);  // a palette, which we do not use
+    append(file, {'a', 0x1E, 'b', 0x2E, 'c', 0x3E, 'd', 0x4E});
+    Page page{};
+    const ImportResult result = import_xbin(file, page);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(character(page, 1, 2), 'b');
+    EXPECT_EQ(attribute(page, 1, 2), 0x2E);
+    EXPECT_EQ(character(page, 2, 1), 'c');
+    EXPECT_EQ(attribute(page, 2, 2), 0x4E);
+    EXPECT_EQ(character(page, 1, 3), ' ');
+    EXPECT_EQ(result.warnings.size(), 2u);  // the palette, the size
+}
+
+TEST(ArtImport, XbinCompressedRunsOfEachKind)
+{
+    // 80 x 1: 2 plain cells, 3 of one character, 4 of one attribute, then 71 of one cell.
+    Bytes file = xbin_header(80, 1, 0x04);
+    append(file, {0x01, 'p', 0x11, 'q', 0x12});
+    append(file, {0x42, 'c', 0x21, 0x22, 0x23});
+    append(file, {0x83, 0x4F, 'w', 'x', 'y', 'z'});
+    append(file, {0xFF, '*', 0x5E, 0xC6, '*', 0x5E});  // 64 + 7
+    const Bytes record = sauce_record(6, 0, 0);
+    file.insert(file.end(), record.begin(), record.end());
+    Page page{};
+    const ImportResult result = import_xbin(file, page);
+    ASSERT_TRUE(result.ok) << result.error;
+    const std::string expected_chars = "pqcccwxyz" + std::string(71, '*');
+    for (int column = 1; column <= 80; ++column) {
+        EXPECT_EQ(character(page, 1, column), static_cast<std::uint8_t>(expected_chars[column - 1]))
+            << column;
+    }
+    EXPECT_EQ(attribute(page, 1, 2), 0x12);
+    EXPECT_EQ(attribute(page, 1, 5), 0x23);
+    EXPECT_EQ(attribute(page, 1, 6), 0x4F);
+    EXPECT_EQ(attribute(page, 1, 80), 0x5E);
+}
+
+TEST(ArtImport, XbinFaults)
+{
+    Page page{};
+    const Bytes truncated_plain = [] {
+        Bytes f = xbin_header(80, 25, 0);
+        f.insert(f.end(), 100, 'x');
+        return f;
+    }();
+    const Bytes truncated_runs = [] {
+        Bytes f = xbin_header(80, 25, 0x04);
+        append(f, {0xFF, '*', 0x5E, 0x05});
+        return f;
+    }();
+    const Bytes font_missing = [] {
+        Bytes f = xbin_header(80, 25, 0x02);
+        f.insert(f.end(), 100, 0);
+        return f;
+    }();
+    for (const Bytes& file : {Bytes{'X', 'B', 'I', 'N'}, xbin_header(0, 25, 0), truncated_plain,
+                              truncated_runs, font_missing}) {
+        const ImportResult result = import_xbin(file, page);
+        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.error.empty());
+    }
+}
+
+TEST(ImageFolders, CurrentFolderFirstThenOnlyFoldersThatExist)
+{
+    const auto folders = image_folders();
+    ASSERT_FALSE(folders.empty());
+    EXPECT_EQ(folders.front(), fs::path("."));
+    for (std::size_t i = 1; i < folders.size(); ++i) {
+        EXPECT_TRUE(fs::is_directory(folders[i])) << folders[i];
+    }
+}
+
+// Runs the picture tool; the exit status, or -1 when it did not exit normally (a crash).
+int run_tool(const std::string& arguments, std::string* errors = nullptr)
+{
+    const fs::path err = fs::temp_directory_path() / ("picture_test_err_" + std::to_string(::getpid()));
+    const std::string command = std::string("'") + QUIMBLE_PICTURE_TOOL + "' " + arguments +
+                                " >/dev/null 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    if (errors) *errors = read_text(err);
+    fs::remove(err);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(PictureTool, BrokenInputsGiveOneLineAndStatusOne)
+{
+    const fs::path dir = fs::temp_directory_path() / ("picture_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "bad.txt") << "[glyphs]\nnot enough lines\n";
+    std::ofstream(dir / "short.bsv") << "\xFD\x00\xB8";
+    for (const std::string& args :
+         {"compile '" + (dir / "bad.txt").string() + "' '" + (dir / "out").string() + "'",
+          "decompile '" + (dir / "short.bsv").string() + "' -",
+          "decompile '" + (dir / "missing.bsv").string() + "' -",
+          "import '" + dir.string() + "' -", std::string("frobnicate")}) {
+        std::string errors;
+        EXPECT_EQ(run_tool(args, &errors), 1) << args;
+        EXPECT_FALSE(errors.empty()) << args;
+        EXPECT_TRUE(errors.starts_with("quimble-picture: ")) << errors;
+    }
+    fs::remove_all(dir);
+}
+
+TEST(PictureTool, CompileDecompileThroughFiles)
+{
+    const fs::path dir = fs::temp_directory_path() / ("picture_tool_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path source = fs::path(QUIMBLE_ASSETS_DIR) / "title.txt";
+    ASSERT_EQ(run_tool("compile '" + source.string() + "' '" + (dir / "t.sc1").string() + "'"), 0);
+    EXPECT_EQ(read_bytes(dir / "t.sc1"), read_bytes(fs::path(QUIMBLE_DATA_BUILD_DIR) / "QUIMBLE.SC1"));
+    ASSERT_EQ(run_tool("decompile '" + (dir / "t.sc1").string() + "' '" + (dir / "t.txt").string() + "'"), 0);
+    ASSERT_EQ(run_tool("export '" + (dir / "t.txt").string() + "' '" + (dir / "t.bin").string() + "'"), 0);
+    ASSERT_EQ(run_tool("import '" + (dir / "t.bin").string() + "' '" + (dir / "u.txt").string() + "'"), 0);
+    Page a{}, b{};
+    std::string error;
+    ASSERT_TRUE(compile_picture(read_text(dir / "t.txt"), a, error)) << error;
+    ASSERT_TRUE(compile_picture(read_text(dir / "u.txt"), b, error)) << error;
+    EXPECT_EQ(a, built_picture("QUIMBLE.SC1"));
+    EXPECT_EQ(b, a);
+    fs::remove_all(dir);
+}
+
+// Real files of the screen-image kind, many of them not text screens at all.
+TEST(PictureTool, RealImageFilesDecompileOrFailCleanly)
+{
+    const fs::path folder = fs::path(QUIMBLE_TESTDATA) / "bsave";
+    if (!fs::is_directory(folder)) GTEST_SKIP() << "no test data at " << folder;
+    int seen = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".source") || name.ends_with(".md") || name.starts_with("COPYING")) continue;
+        ++seen;
+        SCOPED_TRACE(name);
+        const Bytes file = read_bytes(entry.path());
+        TextScreen screen;
+        const ImageResult loaded = apply_screen_image(file, screen);
+        std::string errors;
+        const int status = run_tool("decompile '" + entry.path().string() + "' -", &errors);
+        EXPECT_EQ(status, loaded == 0 ? 0 : 1) << errors;
+        if (loaded == 0) {
+            Page page{};
+            std::copy(screen.page().begin(), screen.page().end(), page.begin());
+            Page again{};
+            std::string error;
+            ASSERT_TRUE(compile_picture(decompile_picture(page, name), again, error)) << error;
+            EXPECT_EQ(again, page);
+        }
+        for (const char* command : {"import", "export"}) {
+            const int s = run_tool(std::string(command) + " '" + entry.path().string() + "' /dev/null");
+            EXPECT_TRUE(s == 0 || s == 1) << command << " gave " << s;
+        }
+    }
+    EXPECT_GT(seen, 0);
+}
+
+}  // namespace
+}  // namespace quimble
