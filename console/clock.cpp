@@ -13,13 +13,11 @@ constexpr std::int64_t nanos_per_second = 1'000'000'000;
 constexpr std::int64_t hundredths_per_day = 24LL * 60 * 60 * 100;
 constexpr Duration hundredth = std::chrono::milliseconds(10);
 
-std::int64_t hundredths_of(const LocalTime& t)
-{
+std::int64_t hundredths_of(const LocalTime& t) {
     return ((60LL * t.hour + t.minute) * 60 + t.second) * 100 + t.hundredth;
 }
 
-LocalTime local_time_of(std::int64_t hundredths)
-{
+LocalTime local_time_of(std::int64_t hundredths) {
     hundredths %= hundredths_per_day;
     if (hundredths < 0) {
         hundredths += hundredths_per_day;
@@ -37,20 +35,17 @@ LocalTime local_time_of(std::int64_t hundredths)
 
 RealClock::RealClock() : start_(std::chrono::steady_clock::now()) {}
 
-Duration RealClock::now() const
-{
+Duration RealClock::now() const {
     return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - start_);
 }
 
-void RealClock::sleep_until(Duration t)
-{
+void RealClock::sleep_until(Duration t) {
     // steady_clock is CLOCK_MONOTONIC on Linux, so its epoch is the one clock_nanosleep uses.
     const Duration limit = std::chrono::hours(24 * 365);
     if (t > now() + limit) {
         t = now() + limit;  // keeps the sum below from overflowing on "wait forever"
     }
-    const auto absolute =
-        std::chrono::duration_cast<Duration>(start_.time_since_epoch()) + t;
+    const auto absolute = std::chrono::duration_cast<Duration>(start_.time_since_epoch()) + t;
     const std::int64_t ns = absolute.count();
     timespec ts{};
     ts.tv_sec = static_cast<time_t>(ns / nanos_per_second);
@@ -59,8 +54,7 @@ void RealClock::sleep_until(Duration t)
     }
 }
 
-LocalTime RealClock::local_time() const
-{
+LocalTime RealClock::local_time() const {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     std::tm tm{};
@@ -75,20 +69,17 @@ LocalTime RealClock::local_time() const
 
 VirtualClock::VirtualClock(LocalTime reading) : reading_(reading) {}
 
-void VirtualClock::sleep_until(Duration t)
-{
+void VirtualClock::sleep_until(Duration t) {
     if (t > now_) {
         now_ = t;
     }
 }
 
-LocalTime VirtualClock::local_time() const
-{
+LocalTime VirtualClock::local_time() const {
     return local_time_of(hundredths_of(reading_) + (now_ - reading_at_) / hundredth);
 }
 
-void VirtualClock::set_local_time(LocalTime reading)
-{
+void VirtualClock::set_local_time(LocalTime reading) {
     reading_ = reading;
     reading_at_ = now_;
 }

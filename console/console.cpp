@@ -12,13 +12,11 @@ namespace {
 constexpr std::int64_t blink_phase_numerator_ns = 16LL * 1'000'000'000;  // per 70 phases
 constexpr std::int64_t blink_phases_per_numerator = 70;
 
-std::int64_t blink_phase(Duration now)
-{
+std::int64_t blink_phase(Duration now) {
     return now.count() * blink_phases_per_numerator / blink_phase_numerator_ns;
 }
 
-Duration blink_phase_start(std::int64_t phase)
-{
+Duration blink_phase_start(std::int64_t phase) {
     // Rounded up, so the phase has really begun at the returned time.
     return Duration{(phase * blink_phase_numerator_ns + blink_phases_per_numerator - 1) /
                     blink_phases_per_numerator};
@@ -32,12 +30,9 @@ constexpr Duration key_wait_slice = std::chrono::hours(1);
 }  // namespace
 
 Console::Console(Clock& clock, Backend& backend, AudioSink* audio, ConsoleOptions options)
-    : clock_(clock), backend_(backend), audio_(audio), options_(std::move(options))
-{
-}
+    : clock_(clock), backend_(backend), audio_(audio), options_(std::move(options)) {}
 
-void Console::set_text_mode()
-{
+void Console::set_text_mode() {
     if (text_mode_set_) {
         return;
     }
@@ -53,42 +48,49 @@ void Console::set_text_mode()
     limiter_.reset(palette_, clock_.now());
 }
 
-void Console::clear_screen() { screen_.clear(); }
+void Console::clear_screen() {
+    screen_.clear();
+}
 
 void Console::set_colours(std::optional<int> foreground, std::optional<int> background,
-                          CallSite site)
-{
+                          CallSite site) {
     if (!screen_.set_colours(foreground.value_or(screen_.foreground()),
                              background.value_or(screen_.background()))) {
         raise_error(error_number::illegal_function_call, site);
     }
 }
 
-void Console::move_cursor(std::optional<int> row, std::optional<int> column, CallSite site)
-{
+void Console::move_cursor(std::optional<int> row, std::optional<int> column, CallSite site) {
     if (!screen_.move_cursor(row, column)) {
         raise_error(error_number::illegal_function_call, site);
     }
 }
 
-void Console::write_text(std::string_view text) { screen_.write_text(text); }
+void Console::write_text(std::string_view text) {
+    screen_.write_text(text);
+}
 
-void Console::write_line(std::string_view text) { screen_.write_line(text); }
+void Console::write_line(std::string_view text) {
+    screen_.write_line(text);
+}
 
-int Console::cursor_row() const { return screen_.cursor_row(); }
+int Console::cursor_row() const {
+    return screen_.cursor_row();
+}
 
-int Console::cursor_column() const { return screen_.cursor_column(); }
+int Console::cursor_column() const {
+    return screen_.cursor_column();
+}
 
-void Console::load_screen_image(std::string_view file_name, CallSite site)
-{
-    if (const ImageResult error = quimble::load_screen_image(options_.image_folders, file_name, screen_);
+void Console::load_screen_image(std::string_view file_name, CallSite site) {
+    if (const ImageResult error =
+            quimble::load_screen_image(options_.image_folders, file_name, screen_);
         error != 0) {
         raise_error(error, site);
     }
 }
 
-std::string Console::poll_key()
-{
+std::string Console::poll_key() {
     if (keyboard_.key_waiting()) {
         backend_.pump(display(), keyboard_, clock_.now());  // the page is still presented
     } else {
@@ -97,8 +99,7 @@ std::string Console::poll_key()
     return keyboard_.poll_key();
 }
 
-std::string Console::read_key()
-{
+std::string Console::read_key() {
     while (true) {
         if (const auto c = keyboard_.read_key_now()) {
             return std::string(1, *c);
@@ -107,23 +108,22 @@ std::string Console::read_key()
     }
 }
 
-void Console::set_soft_key(int number, std::string_view text, CallSite site)
-{
+void Console::set_soft_key(int number, std::string_view text, CallSite site) {
     if (!keyboard_.set_soft_key(number, text)) {
         raise_error(error_number::illegal_function_call, site);
     }
 }
 
-float Console::time_of_day() const { return quimble::time_of_day(clock_.local_time()); }
+float Console::time_of_day() const {
+    return quimble::time_of_day(clock_.local_time());
+}
 
-void Console::end_program()
-{
+void Console::end_program() {
     stop_tones();
     throw ProgramEnd{};
 }
 
-void Console::report_error(const ConsoleError& error)
-{
+void Console::report_error(const ConsoleError& error) {
     screen_.console_line_end(report_attribute);
     screen_.write_console_text(error_report_line(error.number, error.address), report_attribute);
     screen_.console_line_end(report_attribute);
@@ -141,10 +141,11 @@ void Console::report_error(const ConsoleError& error)
     screen_.console_line_end(report_attribute);
 }
 
-void Console::finish() { backend_.finish(display()); }
+void Console::finish() {
+    backend_.finish(display());
+}
 
-bool Console::page_blinks()
-{
+bool Console::page_blinks() {
     if (blink_checked_generation_ != screen_.generation()) {
         blink_checked_generation_ = screen_.generation();
         page_blinks_ = false;
@@ -156,8 +157,7 @@ bool Console::page_blinks()
     return page_blinks_;
 }
 
-void Console::wait_until(Duration deadline, bool until_key)
-{
+void Console::wait_until(Duration deadline, bool until_key) {
     while (true) {
         const Duration now = clock_.now();
         Duration pump_deadline = deadline;
@@ -177,8 +177,7 @@ void Console::wait_until(Duration deadline, bool until_key)
     }
 }
 
-Display Console::display()
-{
+Display Console::display() {
     const Duration now = clock_.now();
     const auto& shown = limiter_.update(palette_, now);
     Display d{screen_, {}, blink_phase(now) % 2 == 0};

@@ -35,7 +35,8 @@ struct ConsoleOptions {
 
 class Console {
 public:
-    Console(Clock& clock, Backend& backend, AudioSink* audio = nullptr, ConsoleOptions options = {});
+    Console(Clock& clock, Backend& backend, AudioSink* audio = nullptr,
+            ConsoleOptions options = {});
 
     // Text screen.
     void set_text_mode();  // switches once; later calls change nothing

@@ -9,28 +9,26 @@
 
 namespace quimble {
 
-std::string_view error_message(int number)
-{
+std::string_view error_message(int number) {
     switch (number) {
-    case error_number::illegal_function_call:
-        return "Illegal function call";
-    case error_number::file_not_found:
-        return "File not found";
-    case error_number::bad_file_mode:
-        return "Bad file mode";
-    case error_number::permission_denied:
-        return "Permission denied";
-    case error_number::path_file_access_error:
-        return "Path/File access error";
-    case error_number::path_not_found:
-        return "Path not found";
-    default:
-        return "Unprintable error";
+        case error_number::illegal_function_call:
+            return "Illegal function call";
+        case error_number::file_not_found:
+            return "File not found";
+        case error_number::bad_file_mode:
+            return "Bad file mode";
+        case error_number::permission_denied:
+            return "Permission denied";
+        case error_number::path_file_access_error:
+            return "Path/File access error";
+        case error_number::path_not_found:
+            return "Path not found";
+        default:
+            return "Unprintable error";
     }
 }
 
-CodeAddress code_address(const CallSite& site)
-{
+CodeAddress code_address(const CallSite& site) {
     std::string_view file = site.file_name();
     if (const auto slash = file.find_last_of('/'); slash != std::string_view::npos) {
         file.remove_prefix(slash + 1);
@@ -45,8 +43,7 @@ CodeAddress code_address(const CallSite& site)
             static_cast<std::uint16_t>(site.line())};
 }
 
-std::string error_report_line(int number, CodeAddress address)
-{
+std::string error_report_line(int number, CodeAddress address) {
     char hex[10];
     std::snprintf(hex, sizeof hex, "%04X:%04X", static_cast<unsigned>(address.segment),
                   static_cast<unsigned>(address.offset));
@@ -59,8 +56,7 @@ std::string error_report_line(int number, CodeAddress address)
     return line;
 }
 
-void raise_error(int number, const CallSite& site)
-{
+void raise_error(int number, const CallSite& site) {
     throw ConsoleError{number, code_address(site)};
 }
 

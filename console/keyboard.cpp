@@ -47,8 +47,7 @@ constexpr LetterRow letter_rows[] = {
 constexpr std::size_t soft_key_max_bytes = 15;
 
 // F1-F12 as 0-11, or -1 for any other scan code.
-int function_key_index(std::uint8_t scan)
-{
+int function_key_index(std::uint8_t scan) {
     for (int n = 1; n <= 12; ++n) {
         if (scan == scan_code::function_key(n)) {
             return n - 1;
@@ -58,8 +57,7 @@ int function_key_index(std::uint8_t scan)
 }
 
 // Soft-key numbers 1-10, 30, 31 as 0-11, or -1.
-int soft_key_index(int number)
-{
+int soft_key_index(int number) {
     if (number >= 1 && number <= 10) {
         return number - 1;
     }
@@ -71,8 +69,7 @@ int soft_key_index(int number)
 
 }  // namespace
 
-std::uint8_t scan_code::alt_letter(char letter)
-{
+std::uint8_t scan_code::alt_letter(char letter) {
     if (letter >= 'a' && letter <= 'z') {
         letter = static_cast<char>(letter - 'a' + 'A');
     }
@@ -84,8 +81,7 @@ std::uint8_t scan_code::alt_letter(char letter)
     return 0;
 }
 
-bool is_recognised_special(std::uint8_t scan)
-{
+bool is_recognised_special(std::uint8_t scan) {
     for (const ScanRange& range : recognised_ranges) {
         if (scan >= range.first && scan <= range.last) {
             return true;
@@ -99,10 +95,11 @@ bool is_recognised_special(std::uint8_t scan)
     return false;
 }
 
-void Keyboard::push(KeyEvent key) { buffer_.push_back(key); }
+void Keyboard::push(KeyEvent key) {
+    buffer_.push_back(key);
+}
 
-std::string Keyboard::poll_key()
-{
+std::string Keyboard::poll_key() {
     while (true) {
         if (const auto c = read_key_now(); !c) {
             return "";
@@ -115,8 +112,7 @@ std::string Keyboard::poll_key()
     }
 }
 
-std::optional<char> Keyboard::read_key_now()
-{
+std::optional<char> Keyboard::read_key_now() {
     last_special_.reset();
     if (!expansion_.empty()) {
         const char c = expansion_.front();
@@ -140,10 +136,11 @@ std::optional<char> Keyboard::read_key_now()
     return '\0';
 }
 
-bool Keyboard::key_waiting() const { return !expansion_.empty() || !buffer_.empty(); }
+bool Keyboard::key_waiting() const {
+    return !expansion_.empty() || !buffer_.empty();
+}
 
-bool Keyboard::set_soft_key(int number, std::string_view text)
-{
+bool Keyboard::set_soft_key(int number, std::string_view text) {
     const int index = soft_key_index(number);
     if (index < 0) {
         return false;
@@ -152,8 +149,7 @@ bool Keyboard::set_soft_key(int number, std::string_view text)
     return true;
 }
 
-void Keyboard::discard_pending()
-{
+void Keyboard::discard_pending() {
     buffer_.clear();
     expansion_.clear();
 }

@@ -25,13 +25,21 @@ struct KeyEvent {
 // Scan codes of the special keys the game's keyboard recognises.
 namespace scan_code {
 // F1-F10 are 3Bh-44h; F11, F12 85h, 86h.
-constexpr std::uint8_t function_key(int n) { return n <= 10 ? 0x3A + n : 0x84 + (n - 10); }
+constexpr std::uint8_t function_key(int n) {
+    return n <= 10 ? 0x3A + n : 0x84 + (n - 10);
+}
 // Shift+F1-F10 54h-5Dh, Shift+F11/F12 87h/88h.
-constexpr std::uint8_t shift_function_key(int n) { return n <= 10 ? 0x53 + n : 0x86 + (n - 10); }
+constexpr std::uint8_t shift_function_key(int n) {
+    return n <= 10 ? 0x53 + n : 0x86 + (n - 10);
+}
 // Ctrl+F1-F10 5Eh-67h, Ctrl+F11/F12 89h/8Ah.
-constexpr std::uint8_t ctrl_function_key(int n) { return n <= 10 ? 0x5D + n : 0x88 + (n - 10); }
+constexpr std::uint8_t ctrl_function_key(int n) {
+    return n <= 10 ? 0x5D + n : 0x88 + (n - 10);
+}
 // Alt+F1-F10 68h-71h, Alt+F11/F12 8Bh/8Ch.
-constexpr std::uint8_t alt_function_key(int n) { return n <= 10 ? 0x67 + n : 0x8A + (n - 10); }
+constexpr std::uint8_t alt_function_key(int n) {
+    return n <= 10 ? 0x67 + n : 0x8A + (n - 10);
+}
 
 inline constexpr std::uint8_t home = 0x47;
 inline constexpr std::uint8_t up = 0x48;
@@ -53,7 +61,9 @@ inline constexpr std::uint8_t shift_tab = 0x0F;
 inline constexpr std::uint8_t ctrl_2 = 0x03;
 inline constexpr std::uint8_t ctrl_print_screen = 0x72;
 // Alt+1-Alt+9 78h-80h, Alt+0 81h.
-constexpr std::uint8_t alt_digit(char d) { return d == '0' ? 0x81 : 0x77 + (d - '0'); }
+constexpr std::uint8_t alt_digit(char d) {
+    return d == '0' ? 0x81 : 0x77 + (d - '0');
+}
 inline constexpr std::uint8_t alt_minus = 0x82;
 inline constexpr std::uint8_t alt_equals = 0x83;
 // Alt+letter: the letter key's own scan code ('a'-'z' or 'A'-'Z').
@@ -86,8 +96,8 @@ public:
 
 private:
     std::deque<KeyEvent> buffer_;
-    std::array<std::string, 12> soft_keys_;  // F1-F12
-    std::string expansion_;                  // unread rest of the text being delivered
+    std::array<std::string, 12> soft_keys_;     // F1-F12
+    std::string expansion_;                     // unread rest of the text being delivered
     std::optional<std::uint8_t> last_special_;  // scan code of the special key just taken
 };
 

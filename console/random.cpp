@@ -12,16 +12,13 @@ constexpr std::uint32_t mask24 = 0xFFFFFF;
 constexpr float two_to_24 = 16777216.0f;
 }  // namespace
 
-float RandomSource::random_unit()
-{
+float RandomSource::random_unit() {
     // 64-bit product: 24 x 24 bits does not fit in 32.
-    state_ = static_cast<std::uint32_t>(
-        (std::uint64_t{state_} * multiplier + increment) & mask24);
+    state_ = static_cast<std::uint32_t>((std::uint64_t{state_} * multiplier + increment) & mask24);
     return static_cast<float>(state_) / two_to_24;  // exact: 24 bits over a power of two
 }
 
-void RandomSource::seed_random(double value)
-{
+void RandomSource::seed_random(double value) {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     const auto word2 = static_cast<std::uint32_t>((bits >> 32) & 0xFFFF);
@@ -29,8 +26,7 @@ void RandomSource::seed_random(double value)
     state_ = ((word2 ^ word3) << 8) | (state_ & 0xFF);
 }
 
-float time_of_day(const LocalTime& t)
-{
+float time_of_day(const LocalTime& t) {
     const std::int64_t hundredths =
         ((60LL * t.hour + t.minute) * 60 + t.second) * 100 + t.hundredth;
     // Through double and then single precision gives the same value as rounding the

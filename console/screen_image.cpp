@@ -5,8 +5,6 @@
 // read, so a pipe, device or folder named like an image gives an error at once.
 #include "console/screen_image.h"
 
-#include "console/error.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +15,8 @@
 #include <string>
 #include <system_error>
 
+#include "console/error.h"
+
 namespace quimble {
 
 namespace fs = std::filesystem;
@@ -26,23 +26,22 @@ namespace {
 // The loader never uses more than the header and the largest length it can name.
 constexpr std::size_t max_image_file_bytes = image_header_bytes + 0xFFFF;
 
-std::uint16_t word_at(std::span<const std::uint8_t> bytes, std::size_t at)
-{
+std::uint16_t word_at(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-bool same_ignoring_case(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return lower(x) == lower(y); });
 }
 
 // Whether `p` names something, or might and only the permission to look is missing
 // (then opening it reports the real failure).
-bool present(const fs::path& p)
-{
+bool present(const fs::path& p) {
     std::error_code ec;
     const auto status = fs::symlink_status(p, ec);
     return fs::exists(status) || ec == std::errc::permission_denied;
@@ -51,8 +50,7 @@ bool present(const fs::path& p)
 // The entry of `folder` whose name equals `name` ignoring case; with several, the first
 // in name order, so the choice never depends on the order of the folder.
 std::optional<fs::path> find_ignoring_case(const fs::path& folder, const std::string& name,
-                                           bool want_folder)
-{
+                                           bool want_folder) {
     std::error_code ec;
     std::optional<std::string> best;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -76,8 +74,7 @@ std::optional<fs::path> find_ignoring_case(const fs::path& folder, const std::st
 
 }  // namespace
 
-ImageResult apply_screen_image(std::span<const std::uint8_t> file, TextScreen& screen)
-{
+ImageResult apply_screen_image(std::span<const std::uint8_t> file, TextScreen& screen) {
     if (file.size() < image_header_bytes) {
         return error_number::bad_file_mode;
     }
@@ -91,8 +88,7 @@ ImageResult apply_screen_image(std::span<const std::uint8_t> file, TextScreen& s
     return present_bytes < header.length ? error_number::bad_file_mode : 0;
 }
 
-fs::path find_image_file(const fs::path& folder, std::string_view file_name, ImageResult& error)
-{
+fs::path find_image_file(const fs::path& folder, std::string_view file_name, ImageResult& error) {
     error = 0;
     const fs::path name{std::string(file_name)};
     const fs::path exact = folder / name;
@@ -134,26 +130,25 @@ fs::path find_image_file(const fs::path& folder, std::string_view file_name, Ima
     return {};
 }
 
-ImageResult read_image_file(const fs::path& path, std::vector<std::uint8_t>& bytes)
-{
+ImageResult read_image_file(const fs::path& path, std::vector<std::uint8_t>& bytes) {
     bytes.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         switch (errno) {
-        case EACCES:
-        case EPERM:
-            return error_number::path_file_access_error;
-        case ENOTDIR:
-            return error_number::path_not_found;
-        default:
-            return error_number::file_not_found;
+            case EACCES:
+            case EPERM:
+                return error_number::path_file_access_error;
+            case ENOTDIR:
+                return error_number::path_not_found;
+            default:
+                return error_number::file_not_found;
         }
     }
     const auto fail = [fd](ImageResult error) {
         ::close(fd);
         return error;
     };
-    struct stat info{};
+    struct stat info {};
     if (::fstat(fd, &info) != 0) {
         return fail(error_number::file_not_found);
     }
@@ -161,7 +156,7 @@ ImageResult read_image_file(const fs::path& path, std::vector<std::uint8_t>& byt
         return fail(error_number::path_file_access_error);
     }
     // A write lock held by another program keeps us from reading, as DOS file sharing would.
-    struct flock lock{};
+    struct flock lock {};
     lock.l_type = F_RDLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
@@ -192,8 +187,7 @@ ImageResult read_image_file(const fs::path& path, std::vector<std::uint8_t>& byt
 }
 
 ImageResult load_screen_image(std::span<const fs::path> folders, std::string_view file_name,
-                              TextScreen& screen)
-{
+                              TextScreen& screen) {
     ImageResult first_error = error_number::file_not_found;
     for (std::size_t i = 0; i < folders.size(); ++i) {
         ImageResult error = 0;
@@ -212,8 +206,7 @@ ImageResult load_screen_image(std::span<const fs::path> folders, std::string_vie
     return first_error;
 }
 
-std::vector<std::uint8_t> make_screen_image(std::span<const std::uint8_t, page_bytes> page)
-{
+std::vector<std::uint8_t> make_screen_image(std::span<const std::uint8_t, page_bytes> page) {
     const ImageHeader h = whole_screen_header;
     std::vector<std::uint8_t> file{h.marker,
                                    static_cast<std::uint8_t>(h.segment & 0xFF),

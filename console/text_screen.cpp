@@ -15,32 +15,32 @@ namespace {
 constexpr std::uint8_t blank = 0x20;
 constexpr std::size_t row_bytes = screen_columns * 2;
 
-constexpr std::size_t offset_of(int row, int column)
-{
+constexpr std::size_t offset_of(int row, int column) {
     return (static_cast<std::size_t>(row - 1) * screen_columns + (column - 1)) * 2;
 }
 
-bool row_in_range(int row) { return row >= 1 && row <= screen_rows; }
-bool column_in_range(int column) { return column >= 1 && column <= screen_columns; }
+bool row_in_range(int row) {
+    return row >= 1 && row <= screen_rows;
+}
+bool column_in_range(int column) {
+    return column >= 1 && column <= screen_columns;
+}
 
 }  // namespace
 
-std::uint8_t attribute_of(int foreground, int background)
-{
+std::uint8_t attribute_of(int foreground, int background) {
     const int blink = foreground >= 16 ? 0x80 : 0;
     return static_cast<std::uint8_t>(blink | (background % 8) << 4 | foreground % 16);
 }
 
-TextScreen::TextScreen()
-{
+TextScreen::TextScreen() {
     for (std::size_t i = 0; i < page_bytes; i += 2) {
         page_[i] = blank;
         page_[i + 1] = attribute_;
     }
 }
 
-bool TextScreen::set_colours(int foreground, int background)
-{
+bool TextScreen::set_colours(int foreground, int background) {
     if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
         return false;
     }
@@ -50,8 +50,7 @@ bool TextScreen::set_colours(int foreground, int background)
     return true;
 }
 
-void TextScreen::clear()
-{
+void TextScreen::clear() {
     bool changed = false;
     for (std::size_t i = 0; i < page_bytes; i += 2) {
         if (page_[i] != blank || page_[i + 1] != attribute_) {
@@ -67,8 +66,7 @@ void TextScreen::clear()
     column_ = 1;
 }
 
-bool TextScreen::move_cursor(int row, int column)
-{
+bool TextScreen::move_cursor(int row, int column) {
     if (!row_in_range(row) || !column_in_range(column)) {
         return false;
     }
@@ -77,8 +75,7 @@ bool TextScreen::move_cursor(int row, int column)
     return true;
 }
 
-bool TextScreen::move_cursor(std::optional<int> row, std::optional<int> column)
-{
+bool TextScreen::move_cursor(std::optional<int> row, std::optional<int> column) {
     if ((row && !row_in_range(*row)) || (column && !column_in_range(*column))) {
         return false;
     }
@@ -91,8 +88,7 @@ bool TextScreen::move_cursor(std::optional<int> row, std::optional<int> column)
     return true;
 }
 
-void TextScreen::write_text(std::string_view text)
-{
+void TextScreen::write_text(std::string_view text) {
     const auto cells_left = static_cast<std::size_t>(screen_columns + 1 - column_);
     if (text.size() > cells_left && column_ != 1) {
         line_end();  // a text that does not fit in the rest of the line starts on the next
@@ -106,14 +102,12 @@ void TextScreen::write_text(std::string_view text)
     }
 }
 
-void TextScreen::write_line(std::string_view text)
-{
+void TextScreen::write_line(std::string_view text) {
     write_text(text);
     line_end();
 }
 
-void TextScreen::line_end()
-{
+void TextScreen::line_end() {
     column_ = 1;
     if (row_ == screen_rows) {
         row_ = screen_rows - 1;
@@ -125,8 +119,7 @@ void TextScreen::line_end()
     }
 }
 
-void TextScreen::write_console_text(std::string_view text, std::uint8_t attribute)
-{
+void TextScreen::write_console_text(std::string_view text, std::uint8_t attribute) {
     for (const char c : text) {
         if (column_ > screen_columns) {
             column_ = 1;
@@ -137,8 +130,7 @@ void TextScreen::write_console_text(std::string_view text, std::uint8_t attribut
     }
 }
 
-void TextScreen::console_line_end(std::uint8_t attribute)
-{
+void TextScreen::console_line_end(std::uint8_t attribute) {
     if (column_ > screen_columns) {
         console_line_feed(attribute);  // DOS has already moved on after column 80
     }
@@ -146,8 +138,7 @@ void TextScreen::console_line_end(std::uint8_t attribute)
     console_line_feed(attribute);
 }
 
-void TextScreen::console_line_feed(std::uint8_t attribute)
-{
+void TextScreen::console_line_feed(std::uint8_t attribute) {
     if (row_ == screen_rows) {
         scroll_up(1, screen_rows, attribute);
     } else {
@@ -155,24 +146,23 @@ void TextScreen::console_line_feed(std::uint8_t attribute)
     }
 }
 
-int TextScreen::cursor_row() const
-{
+int TextScreen::cursor_row() const {
     if (column_ > screen_columns) {
         return row_ < screen_rows - 1 ? row_ + 1 : screen_rows - 1;
     }
     return row_;
 }
 
-int TextScreen::cursor_column() const { return column_ > screen_columns ? 1 : column_; }
+int TextScreen::cursor_column() const {
+    return column_ > screen_columns ? 1 : column_;
+}
 
-Cell TextScreen::cell(int row, int column) const
-{
+Cell TextScreen::cell(int row, int column) const {
     const std::size_t at = offset_of(row, column);
     return {page_[at], page_[at + 1]};
 }
 
-void TextScreen::store_bytes(std::size_t offset, std::span<const std::uint8_t> bytes)
-{
+void TextScreen::store_bytes(std::size_t offset, std::span<const std::uint8_t> bytes) {
     if (offset >= page_bytes || bytes.empty()) {
         return;
     }
@@ -183,8 +173,7 @@ void TextScreen::store_bytes(std::size_t offset, std::span<const std::uint8_t> b
     }
 }
 
-void TextScreen::put(std::uint8_t character, std::uint8_t attribute)
-{
+void TextScreen::put(std::uint8_t character, std::uint8_t attribute) {
     const std::size_t at = offset_of(row_, column_);
     if (page_[at] != character || page_[at + 1] != attribute) {
         page_[at] = character;
@@ -193,8 +182,7 @@ void TextScreen::put(std::uint8_t character, std::uint8_t attribute)
     }
 }
 
-void TextScreen::scroll_up(int first_row, int last_row, std::uint8_t attribute)
-{
+void TextScreen::scroll_up(int first_row, int last_row, std::uint8_t attribute) {
     std::uint8_t* first = page_.data() + offset_of(first_row, 1);
     std::uint8_t* last = page_.data() + offset_of(last_row, 1);
     bool changed = std::memcmp(first, first + row_bytes, last - first) != 0;

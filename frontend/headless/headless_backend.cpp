@@ -7,29 +7,25 @@ namespace quimble {
 
 HeadlessBackend::HeadlessBackend(VirtualClock& clock) : clock_(clock), idle_since_(clock.now()) {}
 
-void HeadlessBackend::press(KeyEvent key)
-{
+void HeadlessBackend::press(KeyEvent key) {
     const Duration at = script_.empty() ? clock_.now() : std::max(clock_.now(), script_.back().at);
     script_.push_back({at, key});
 }
 
-void HeadlessBackend::type(std::string_view text)
-{
+void HeadlessBackend::type(std::string_view text) {
     for (const char c : text) {
         press(KeyEvent::character(static_cast<std::uint8_t>(c)));
     }
 }
 
-void HeadlessBackend::press_at(Duration at, KeyEvent key)
-{
+void HeadlessBackend::press_at(Duration at, KeyEvent key) {
     // After every key due at the same time or earlier: keys keep the order they were given.
     const auto later = std::upper_bound(script_.begin(), script_.end(), at,
                                         [](Duration t, const Scripted& s) { return t < s.at; });
     script_.insert(later, {at, key});
 }
 
-bool HeadlessBackend::deliver_due(Keyboard& keyboard)
-{
+bool HeadlessBackend::deliver_due(Keyboard& keyboard) {
     bool delivered = false;
     while (!script_.empty() && script_.front().at <= clock_.now()) {
         keyboard.push(script_.front().key);
@@ -42,13 +38,15 @@ bool HeadlessBackend::deliver_due(Keyboard& keyboard)
     return delivered;
 }
 
-void HeadlessBackend::pump(const Display& display, Keyboard& keyboard, Duration deadline)
-{
+void HeadlessBackend::pump(const Display& display, Keyboard& keyboard, Duration deadline) {
     if (keep_snapshots_) {
         record(display, false);
     }
     if (deliver_due(keyboard)) {
         return;  // a key arrived: no sleep
+    }
+    if (deadline <= clock_.now()) {
+        return;  // nothing to wait for (a key is waiting, say): the game is not idle
     }
     Duration wake = deadline;
     if (script_.empty()) {
@@ -64,14 +62,12 @@ void HeadlessBackend::pump(const Display& display, Keyboard& keyboard, Duration 
     deliver_due(keyboard);
 }
 
-void HeadlessBackend::finish(const Display& display)
-{
+void HeadlessBackend::finish(const Display& display) {
     record(display, true);
     finished_ = true;
 }
 
-void HeadlessBackend::record(const Display& display, bool always)
-{
+void HeadlessBackend::record(const Display& display, bool always) {
     const auto page = display.screen.page();
     if (!always && !snapshots_.empty()) {
         const Snapshot& last = snapshots_.back();

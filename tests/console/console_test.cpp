@@ -15,8 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
-std::string row_text(const TextScreen& screen, int row)
-{
+std::string row_text(const TextScreen& screen, int row) {
     std::string text;
     for (int column = 1; column <= screen_columns; ++column) {
         text += static_cast<char>(screen.cell(row, column).character);
@@ -24,7 +23,9 @@ std::string row_text(const TextScreen& screen, int row)
     return text;
 }
 
-std::string padded(std::string text) { return text + std::string(80 - text.size(), ' '); }
+std::string padded(std::string text) {
+    return text + std::string(80 - text.size(), ' ');
+}
 
 class HeadlessConsole : public ::testing::Test {
 protected:
@@ -33,14 +34,13 @@ protected:
     Console console{clock, backend};
 };
 
-TEST(ErrorReportLine, Text)
-{
+TEST(ErrorReportLine, Text) {
     struct Case {
         int number;
         const char* message;
     };
-    const Case cases[] = {{5, "Illegal function call"}, {53, "File not found"},
-                          {54, "Bad file mode"},        {70, "Permission denied"},
+    const Case cases[] = {{5, "Illegal function call"},   {53, "File not found"},
+                          {54, "Bad file mode"},          {70, "Permission denied"},
                           {75, "Path/File access error"}, {76, "Path not found"}};
     for (const Case& c : cases) {
         EXPECT_EQ(error_message(c.number), c.message);
@@ -51,8 +51,7 @@ TEST(ErrorReportLine, Text)
               "Illegal function call in module QUIMBLE3 at address BEEF:0007");
 }
 
-TEST(CodeAddress, NamesFileAndLine)
-{
+TEST(CodeAddress, NamesFileAndLine) {
     const CallSite first = CallSite::current();
     const CallSite second = CallSite::current();
     EXPECT_EQ(code_address(first).offset, first.line());
@@ -61,8 +60,7 @@ TEST(CodeAddress, NamesFileAndLine)
 }
 
 // A failing call raises error 5 and changes nothing.
-TEST_F(HeadlessConsole, RangeErrorsChangeNothing)
-{
+TEST_F(HeadlessConsole, RangeErrorsChangeNothing) {
     struct Case {
         const char* name;
         std::function<void()> call;
@@ -98,8 +96,7 @@ TEST_F(HeadlessConsole, RangeErrorsChangeNothing)
     EXPECT_EQ(console.poll_key(), "\0\x85"s) << "F11 still has no text";
 }
 
-TEST_F(HeadlessConsole, OmittedArgumentsKeepTheirValue)
-{
+TEST_F(HeadlessConsole, OmittedArgumentsKeepTheirValue) {
     console.set_colours(14, 1);
     console.set_colours(std::nullopt, 2);
     EXPECT_EQ(console.screen().current_attribute(), 0x2E);
@@ -114,15 +111,17 @@ TEST_F(HeadlessConsole, OmittedArgumentsKeepTheirValue)
     EXPECT_EQ(console.cursor_column(), 3);
 }
 
-TEST_F(HeadlessConsole, ErrorAddressIsTheCallSite)
-{
-    const std::filesystem::path empty = std::filesystem::temp_directory_path() / "quimble_no_such_folder";
+TEST_F(HeadlessConsole, ErrorAddressIsTheCallSite) {
+    const std::filesystem::path empty =
+        std::filesystem::temp_directory_path() / "quimble_no_such_folder";
     VirtualClock c;
     HeadlessBackend b{c};
     Console in_empty{c, b, nullptr, ConsoleOptions{{empty}}};
     unsigned line = 0;
     try {
-        line = __LINE__; in_empty.load_screen_image("QUIMBLE.SC1");  // clang-format off
+        // clang-format off
+        line = __LINE__; in_empty.load_screen_image("QUIMBLE.SC1");  // one line: the call's
+        // clang-format on
         ADD_FAILURE() << "loaded";
     } catch (const ConsoleError& e) {
         EXPECT_EQ(e.number, error_number::file_not_found);
@@ -130,8 +129,7 @@ TEST_F(HeadlessConsole, ErrorAddressIsTheCallSite)
     }
 }
 
-TEST_F(HeadlessConsole, TextModeSwitchesOnce)
-{
+TEST_F(HeadlessConsole, TextModeSwitchesOnce) {
     console.set_colours(14, 1);
     console.move_cursor(10, 10);
     console.write_text("before");
@@ -152,8 +150,7 @@ TEST_F(HeadlessConsole, TextModeSwitchesOnce)
 
 // The report is console text in light grey on black from the cursor on, whatever the
 // current colours; CR LF line ends.
-TEST(Report, Layout)
-{
+TEST(Report, Layout) {
     const std::string line = "File not found in module QUIMBLE3 at address 1A2B:00C4";
     struct Case {
         const char* name;
@@ -169,7 +166,11 @@ TEST(Report, Layout)
         {"player", true, 5, {line, "", "Hit any key to return to system"}, 9},
         // On row 25 each line end scrolls the whole page, row 25 too.
         {"no player, row 25", false, 25, {"HELLO", line, ""}, 25},
-        {"player, row 25", true, 25, {"HELLO", line, "", "Hit any key to return to system", ""}, 25},
+        {"player, row 25",
+         true,
+         25,
+         {"HELLO", line, "", "Hit any key to return to system", ""},
+         25},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,14 +191,17 @@ TEST(Report, Layout)
         backend.press_at(2s, KeyEvent::character('b'));
         console.report_error({53, {0x1A2B, 0x00C4}});
 
-        const int first = c.start_row == 25 ? 26 - static_cast<int>(c.rows.size()) : c.start_row + 1;
+        const int first =
+            c.start_row == 25 ? 26 - static_cast<int>(c.rows.size()) : c.start_row + 1;
         for (std::size_t i = 0; i < c.rows.size(); ++i) {
             const int row = first + static_cast<int>(i);
             EXPECT_EQ(row_text(console.screen(), row).substr(0, c.rows[i].size()), c.rows[i])
                 << "row " << row;
         }
         for (std::size_t i = 0; i < line.size(); ++i) {
-            EXPECT_EQ(console.screen().cell(first + (c.start_row == 25 ? 1 : 0), static_cast<int>(i) + 1).attribute,
+            EXPECT_EQ(console.screen()
+                          .cell(first + (c.start_row == 25 ? 1 : 0), static_cast<int>(i) + 1)
+                          .attribute,
                       0x07);
         }
         if (c.start_row == 25) {
@@ -218,8 +222,7 @@ TEST(Report, Layout)
     }
 }
 
-TEST_F(HeadlessConsole, ReportWaitsOnlyForAKeyPressedAfterThePause)
-{
+TEST_F(HeadlessConsole, ReportWaitsOnlyForAKeyPressedAfterThePause) {
     backend.set_interactive(true);
     backend.press(KeyEvent::character('a'));
     backend.press_at(100ms, KeyEvent::character('b'));
@@ -227,8 +230,7 @@ TEST_F(HeadlessConsole, ReportWaitsOnlyForAKeyPressedAfterThePause)
     EXPECT_THROW(console.report_error({5, {}}), ScriptEnded);
 }
 
-TEST_F(HeadlessConsole, PollNeverBlocks)
-{
+TEST_F(HeadlessConsole, PollNeverBlocks) {
     EXPECT_EQ(console.poll_key(), "");
     EXPECT_EQ(clock.now(), ConsoleOptions{}.poll_nap);
     backend.press(KeyEvent::character('x'));
@@ -239,8 +241,7 @@ TEST_F(HeadlessConsole, PollNeverBlocks)
     EXPECT_EQ(clock.now(), after_first);
 }
 
-TEST_F(HeadlessConsole, ReadKeyWaitsAndDropsScanCodes)
-{
+TEST_F(HeadlessConsole, ReadKeyWaitsAndDropsScanCodes) {
     backend.press_at(3s, KeyEvent::special(scan_code::function_key(2)));
     backend.press_at(5s, KeyEvent::character('x'));
     EXPECT_EQ(console.read_key(), "\0"s);
@@ -249,9 +250,10 @@ TEST_F(HeadlessConsole, ReadKeyWaitsAndDropsScanCodes)
     EXPECT_EQ(clock.now(), 5s);
 }
 
-TEST_F(HeadlessConsole, SoftKeyExpansionSharedByPollAndRead)
-{
-    console.set_soft_key(1, "\xdb" "ab");
+TEST_F(HeadlessConsole, SoftKeyExpansionSharedByPollAndRead) {
+    console.set_soft_key(1,
+                         "\xdb"
+                         "ab");
     backend.press(KeyEvent::special(scan_code::function_key(1)));
     backend.press(KeyEvent::character('z'));
     EXPECT_EQ(console.read_key(), "\xdb");
@@ -260,8 +262,7 @@ TEST_F(HeadlessConsole, SoftKeyExpansionSharedByPollAndRead)
     EXPECT_EQ(console.poll_key(), "z");
 }
 
-TEST_F(HeadlessConsole, TimeOfDayFollowsTheClock)
-{
+TEST_F(HeadlessConsole, TimeOfDayFollowsTheClock) {
     EXPECT_EQ(console.time_of_day(), 43200.0f);
     clock.advance(1500ms);
     EXPECT_EQ(console.time_of_day(), 43201.5f);
@@ -272,8 +273,7 @@ TEST_F(HeadlessConsole, TimeOfDayFollowsTheClock)
         << "wraps at midnight";
 }
 
-TEST_F(HeadlessConsole, EndProgramAndFinish)
-{
+TEST_F(HeadlessConsole, EndProgramAndFinish) {
     console.write_text("last words");
     EXPECT_THROW(console.end_program(), ProgramEnd);
     console.finish();
@@ -287,8 +287,7 @@ TEST_F(HeadlessConsole, EndProgramAndFinish)
 class CountingBackend final : public Backend {
 public:
     explicit CountingBackend(VirtualClock& clock) : clock_(clock) {}
-    void pump(const Display& display, Keyboard&, Duration deadline) override
-    {
+    void pump(const Display& display, Keyboard&, Duration deadline) override {
         deadlines.push_back(deadline);
         blink.push_back(display.blink_visible);
         clock_.sleep_until(deadline);
@@ -302,8 +301,7 @@ private:
     VirtualClock& clock_;
 };
 
-TEST(WaitUntil, WakesOnlyForWhatCanChange)
-{
+TEST(WaitUntil, WakesOnlyForWhatCanChange) {
     struct Case {
         const char* name;
         std::uint8_t attribute;
@@ -312,8 +310,7 @@ TEST(WaitUntil, WakesOnlyForWhatCanChange)
     // Blink phases are 16 frames of 70 Hz: 228.571... ms, rounded up to the nanosecond.
     const Case cases[] = {
         {"still page", 0x07, {1s}},
-        {"blinking cell", 0x87,
-         {228'571'429ns, 457'142'858ns, 685'714'286ns, 914'285'715ns, 1s}},
+        {"blinking cell", 0x87, {228'571'429ns, 457'142'858ns, 685'714'286ns, 914'285'715ns, 1s}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

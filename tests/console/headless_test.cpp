@@ -1,8 +1,7 @@
-#include "frontend/headless/headless_backend.h"
-
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "frontend/headless/headless_backend.h"
 
 namespace quimble {
 namespace {
@@ -11,8 +10,7 @@ using namespace std::chrono_literals;
 
 class Headless : public ::testing::Test {
 protected:
-    std::string take_all()
-    {
+    std::string take_all() {
         std::string got;
         while (const auto c = console.keyboard().read_key_now()) {
             got += *c;
@@ -24,8 +22,7 @@ protected:
     Console console{clock, backend};
 };
 
-TEST_F(Headless, ScriptedKeysArriveInOrderAndOnTime)
-{
+TEST_F(Headless, ScriptedKeysArriveInOrderAndOnTime) {
     backend.type("ab");
     backend.press_at(2s, KeyEvent::character('c'));
     backend.press_at(2s, KeyEvent::character('d'));
@@ -47,8 +44,7 @@ TEST_F(Headless, ScriptedKeysArriveInOrderAndOnTime)
     EXPECT_EQ(take_all(), "ef");
 }
 
-TEST_F(Headless, ScriptEndsAfterIdleLimit)
-{
+TEST_F(Headless, ScriptEndsAfterIdleLimit) {
     backend.set_idle_limit(5s);
     backend.press_at(1s, KeyEvent::character('a'));
     EXPECT_EQ(console.read_key(), "a");
@@ -57,8 +53,15 @@ TEST_F(Headless, ScriptEndsAfterIdleLimit)
     EXPECT_EQ(clock.now(), 6s);
 }
 
-TEST_F(Headless, SnapshotsOnlyOnChange)
-{
+TEST_F(Headless, KeyWaitingIsNeverIdle) {
+    backend.set_idle_limit(5s);
+    backend.press(KeyEvent::character('a'));
+    console.wait_until(1ms);  // delivers the key, which the game leaves in the buffer
+    clock.advance(60s);       // a long stretch of work without waiting
+    EXPECT_EQ(console.poll_key(), "a");
+}
+
+TEST_F(Headless, SnapshotsOnlyOnChange) {
     console.set_text_mode();
     console.write_text("one");
     console.wait_until(10ms);

@@ -9,10 +9,10 @@ namespace {
 
 using std::string_literals::operator""s;
 
-constexpr std::uint8_t ctrl_break_scan = 0x00;  // Ctrl+Break: a key without character, not recognised
+constexpr std::uint8_t ctrl_break_scan =
+    0x00;  // Ctrl+Break: a key without character, not recognised
 
-TEST(Keyboard, PollWithNothingPressedIsEmpty)
-{
+TEST(Keyboard, PollWithNothingPressedIsEmpty) {
     Keyboard keyboard;
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(keyboard.poll_key(), "");
@@ -21,8 +21,7 @@ TEST(Keyboard, PollWithNothingPressedIsEmpty)
 }
 
 // What each kind of key gives to each of the two reads.
-TEST(Keyboard, KeyKinds)
-{
+TEST(Keyboard, KeyKinds) {
     struct Case {
         const char* name;
         KeyEvent key;
@@ -55,8 +54,7 @@ TEST(Keyboard, KeyKinds)
     }
 }
 
-TEST(Keyboard, PollSkipsUnrecognisedKeysToTheNext)
-{
+TEST(Keyboard, PollSkipsUnrecognisedKeysToTheNext) {
     Keyboard keyboard;
     keyboard.push(KeyEvent::special(ctrl_break_scan));
     keyboard.push(KeyEvent::special(0x4C));
@@ -64,8 +62,7 @@ TEST(Keyboard, PollSkipsUnrecognisedKeysToTheNext)
     EXPECT_EQ(keyboard.poll_key(), "x");
 }
 
-TEST(Keyboard, KeepsEveryKeyInOrder)
-{
+TEST(Keyboard, KeepsEveryKeyInOrder) {
     Keyboard keyboard;
     const std::string typed = "the quick brown fox jumps over the lazy dog";
     for (const char c : typed) {
@@ -78,8 +75,7 @@ TEST(Keyboard, KeepsEveryKeyInOrder)
     EXPECT_EQ(got, typed);
 }
 
-TEST(Keyboard, RecognisedSpecialKeys)
-{
+TEST(Keyboard, RecognisedSpecialKeys) {
     struct Case {
         std::uint8_t scan;
         bool recognised;
@@ -99,8 +95,7 @@ TEST(Keyboard, RecognisedSpecialKeys)
     }
 }
 
-TEST(Keyboard, AltLetterScanCodes)
-{
+TEST(Keyboard, AltLetterScanCodes) {
     // Alt+A to Alt+Z in alphabetical order.
     const std::uint8_t expected[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
                                        0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
@@ -114,16 +109,15 @@ TEST(Keyboard, AltLetterScanCodes)
     }
 }
 
-TEST(SoftKeys, NumbersAccepted)
-{
+TEST(SoftKeys, NumbersAccepted) {
     struct Case {
         int number;
         bool ok;
         std::uint8_t scan;  // the key it sets
     };
-    const Case cases[] = {{1, true, 0x3B},  {10, true, 0x44}, {30, true, 0x85}, {31, true, 0x86},
-                          {0, false, 0},    {11, false, 0},   {14, false, 0},   {15, false, 0},
-                          {26, false, 0},   {27, false, 0},   {29, false, 0},   {32, false, 0},
+    const Case cases[] = {{1, true, 0x3B}, {10, true, 0x44}, {30, true, 0x85}, {31, true, 0x86},
+                          {0, false, 0},   {11, false, 0},   {14, false, 0},   {15, false, 0},
+                          {26, false, 0},  {27, false, 0},   {29, false, 0},   {32, false, 0},
                           {-1, false, 0}};
     for (const Case& c : cases) {
         Keyboard keyboard;
@@ -136,8 +130,7 @@ TEST(SoftKeys, NumbersAccepted)
 }
 
 // The expansion is one state that both reads take bytes from.
-TEST(SoftKeys, ExpansionSharedByBothReads)
-{
+TEST(SoftKeys, ExpansionSharedByBothReads) {
     Keyboard keyboard;
     ASSERT_TRUE(keyboard.set_soft_key(2, "abc"));
     keyboard.push(KeyEvent::special(scan_code::function_key(2)));
@@ -150,8 +143,7 @@ TEST(SoftKeys, ExpansionSharedByBothReads)
     EXPECT_FALSE(keyboard.key_waiting());
 }
 
-TEST(SoftKeys, TextKeptToFifteenBytesAndEmptyRemoves)
-{
+TEST(SoftKeys, TextKeptToFifteenBytesAndEmptyRemoves) {
     Keyboard keyboard;
     keyboard.set_soft_key(1, "0123456789ABCDEFGHIJ");
     keyboard.push(KeyEvent::special(scan_code::function_key(1)));
@@ -170,8 +162,7 @@ TEST(SoftKeys, TextKeptToFifteenBytesAndEmptyRemoves)
     EXPECT_EQ(keyboard.poll_key(), "\0\x3b"s);
 }
 
-TEST(Keyboard, DiscardPendingDropsBufferAndExpansion)
-{
+TEST(Keyboard, DiscardPendingDropsBufferAndExpansion) {
     Keyboard keyboard;
     keyboard.set_soft_key(3, "xyz");
     keyboard.push(KeyEvent::special(scan_code::function_key(3)));

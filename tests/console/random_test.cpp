@@ -5,10 +5,11 @@
 namespace quimble {
 namespace {
 
-constexpr float over_2_24(std::uint32_t s) { return static_cast<float>(s) / 16777216.0f; }
+constexpr float over_2_24(std::uint32_t s) {
+    return static_cast<float>(s) / 16777216.0f;
+}
 
-TEST(RandomSource, WorkedValues)
-{
+TEST(RandomSource, WorkedValues) {
     // From the start state 50000h: 50000h x FD43FDh = 4F253F10000h, + C39EC3h =
     // 4F254B49EC3h, low 24 bits B49EC3h.
     RandomSource fresh;
@@ -22,8 +23,7 @@ TEST(RandomSource, WorkedValues)
     EXPECT_EQ(zero.random_unit(), over_2_24(0xC39EC3));
 }
 
-TEST(RandomSource, NoonSeeding)
-{
+TEST(RandomSource, NoonSeeding) {
     // Noon reads 43200.0f; widened, its encoding is 40E5 1800 0000 0000h, so
     // m = 40E5h xor 1800h = 58E5h and the state becomes 58E500h. Then
     // 58E500h x FD43FDh = 57F1ECC95100h, + C39EC3h = 57F1ED8CEFC3h, low 24 bits
@@ -36,8 +36,7 @@ TEST(RandomSource, NoonSeeding)
     EXPECT_EQ(random.random_unit(), 9236419.0f / 16777216.0f);
 }
 
-TEST(RandomSource, SeedingKeepsTheLowByte)
-{
+TEST(RandomSource, SeedingKeepsTheLowByte) {
     RandomSource a;
     RandomSource b;
     a.set_state(0x1234AB);
@@ -49,8 +48,7 @@ TEST(RandomSource, SeedingKeepsTheLowByte)
     EXPECT_NE(a.random_unit(), b.random_unit());
 }
 
-TEST(RandomSource, ZeroOnlyFromStateZeroAndNeverOne)
-{
+TEST(RandomSource, ZeroOnlyFromStateZeroAndNeverOne) {
     // The state before 0: s x FD43FDh + C39EC3h = 0 mod 2^24 gives s = CDF641h
     // (FD43FDh is odd, so the step is a permutation and this is the only one).
     RandomSource random;
@@ -66,18 +64,14 @@ TEST(RandomSource, ZeroOnlyFromStateZeroAndNeverOne)
     }
 }
 
-TEST(TimeOfDay, Readings)
-{
+TEST(TimeOfDay, Readings) {
     struct Case {
         LocalTime time;
         float seconds;
     };
     const Case cases[] = {
-        {{0, 0, 0, 0}, 0.0f},
-        {{0, 0, 0, 1}, 0.01f},
-        {{12, 0, 0, 0}, 43200.0f},
-        {{13, 45, 30, 55}, 49530.55f},
-        {{23, 59, 59, 99}, 86399.99f},
+        {{0, 0, 0, 0}, 0.0f},          {{0, 0, 0, 1}, 0.01f},         {{12, 0, 0, 0}, 43200.0f},
+        {{13, 45, 30, 55}, 49530.55f}, {{23, 59, 59, 99}, 86399.99f},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(time_of_day(c.time), c.seconds) << c.time.hour << ":" << c.time.minute;

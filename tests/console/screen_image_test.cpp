@@ -1,11 +1,10 @@
 #include "console/screen_image.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,8 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes header(std::uint16_t segment, std::uint16_t offset, std::uint16_t length)
-{
+Bytes header(std::uint16_t segment, std::uint16_t offset, std::uint16_t length) {
     return {0xFD,
             static_cast<std::uint8_t>(segment & 0xFF),
             static_cast<std::uint8_t>(segment >> 8),
@@ -32,8 +30,8 @@ Bytes header(std::uint16_t segment, std::uint16_t offset, std::uint16_t length)
 }
 
 // Data bytes 1, 2, 3, ... (never 20h or 07h, so every stored byte shows).
-Bytes image(std::uint16_t segment, std::uint16_t offset, std::uint16_t length, std::size_t data_bytes)
-{
+Bytes image(std::uint16_t segment, std::uint16_t offset, std::uint16_t length,
+            std::size_t data_bytes) {
     Bytes file = header(segment, offset, length);
     for (std::size_t i = 0; i < data_bytes; ++i) {
         file.push_back(static_cast<std::uint8_t>(0x80 + i % 64));
@@ -41,8 +39,7 @@ Bytes image(std::uint16_t segment, std::uint16_t offset, std::uint16_t length, s
     return file;
 }
 
-TEST(ApplyScreenImage, Headers)
-{
+TEST(ApplyScreenImage, Headers) {
     struct Case {
         const char* name;
         Bytes file;
@@ -83,14 +80,14 @@ TEST(ApplyScreenImage, Headers)
     }
 }
 
-TEST(MakeScreenImage, RoundTrip)
-{
+TEST(MakeScreenImage, RoundTrip) {
     TextScreen screen;
     screen.set_colours(30, 4);
     screen.write_text("picture");
     const Bytes file = make_screen_image(screen.page());
     ASSERT_EQ(file.size(), 4007u);
-    EXPECT_EQ(Bytes(file.begin(), file.begin() + 7), (Bytes{0xFD, 0x00, 0xB8, 0x00, 0x00, 0xA0, 0x0F}));
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 7),
+              (Bytes{0xFD, 0x00, 0xB8, 0x00, 0x00, 0xA0, 0x0F}));
     TextScreen copy;
     EXPECT_EQ(apply_screen_image(file, copy), 0);
     EXPECT_TRUE(std::equal(copy.page().begin(), copy.page().end(), screen.page().begin()));
@@ -98,28 +95,25 @@ TEST(MakeScreenImage, RoundTrip)
 
 class ImageFolder : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char name[] = "/tmp/quimble_images_XXXXXX";
         ASSERT_NE(mkdtemp(name), nullptr);
         dir = name;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ec;
         for (const auto& entry : fs::recursive_directory_iterator(dir, ec)) {
             fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
         }
         fs::remove_all(dir, ec);
     }
-    void write(const fs::path& relative, const Bytes& bytes)
-    {
+    void write(const fs::path& relative, const Bytes& bytes) {
         fs::create_directories((dir / relative).parent_path());
         std::ofstream out(dir / relative, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
     }
-    ImageResult load(std::string_view name)
-    {
+    ImageResult load(std::string_view name) {
         const fs::path folders[] = {dir};
         return load_screen_image(folders, name, screen);
     }
@@ -129,8 +123,7 @@ protected:
 };
 
 // A missing file, a missing folder, and things named like an image that are not one.
-TEST_F(ImageFolder, OpenFailures)
-{
+TEST_F(ImageFolder, OpenFailures) {
     ASSERT_EQ(mkfifo((dir / "pipe.bsv").c_str(), 0600), 0);
     fs::create_directory(dir / "folder.bsv");
     write("six.bsv", Bytes{0xFD, 0x00, 0xB8, 0x00, 0x00, 0xA0});
@@ -159,8 +152,7 @@ TEST_F(ImageFolder, OpenFailures)
     EXPECT_EQ(screen.generation(), old);
 }
 
-TEST_F(ImageFolder, UnreadableFileIsAccessError)
-{
+TEST_F(ImageFolder, UnreadableFileIsAccessError) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "root reads any file";
     }
@@ -169,8 +161,7 @@ TEST_F(ImageFolder, UnreadableFileIsAccessError)
     EXPECT_EQ(load("locked.bsv"), error_number::path_file_access_error);
 }
 
-TEST_F(ImageFolder, FileLockedByAnotherProcessIsPermissionDenied)
-{
+TEST_F(ImageFolder, FileLockedByAnotherProcessIsPermissionDenied) {
     write("win1.bsv", image(0xB800, 0, 4, 4));
     int ready[2];
     int release[2];
@@ -181,7 +172,7 @@ TEST_F(ImageFolder, FileLockedByAnotherProcessIsPermissionDenied)
     if (child == 0) {
         close(release[1]);
         const int fd = ::open((dir / "win1.bsv").c_str(), O_RDWR);
-        struct flock lock{};
+        struct flock lock {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
         const bool locked = fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0;
@@ -204,16 +195,14 @@ TEST_F(ImageFolder, FileLockedByAnotherProcessIsPermissionDenied)
     EXPECT_EQ(load("WIN1.BSV"), 0) << "the lock is gone with its process";
 }
 
-TEST_F(ImageFolder, ShortDataLeavesBytesRead)
-{
+TEST_F(ImageFolder, ShortDataLeavesBytesRead) {
     write("short.bsv", image(0xB800, 0, 4000, 6));
     EXPECT_EQ(load("short.bsv"), error_number::bad_file_mode);
     EXPECT_EQ(screen.page()[5], 0x85);
     EXPECT_EQ(screen.page()[6], 0x20) << "nothing after the bytes read";
 }
 
-TEST_F(ImageFolder, LetterCaseDoesNotMatter)
-{
+TEST_F(ImageFolder, LetterCaseDoesNotMatter) {
     write("quimble.sc2", image(0xB800, 0, 2, 2));
     write("Pics/Win1.BSV", image(0xB800, 0, 2, 2));
     struct Case {
@@ -245,8 +234,7 @@ TEST_F(ImageFolder, LetterCaseDoesNotMatter)
     EXPECT_EQ(find_image_file(dir, "WIN2.bsv", error), dir / "WIN2.bsv");
 }
 
-TEST_F(ImageFolder, FirstFolderWithTheFileWins)
-{
+TEST_F(ImageFolder, FirstFolderWithTheFileWins) {
     write("a/sub/x", Bytes{});
     write("b/win1.bsv", image(0xB800, 0, 2, 2));
     write("c/win1.bsv", image(0xB800, 2, 2, 2));
@@ -264,8 +252,7 @@ TEST_F(ImageFolder, FirstFolderWithTheFileWins)
 
 // Files written by real programs: text pages at B800 show their bytes; other memory
 // (monochrome, graphics, program memory) changes nothing.
-TEST(ScreenImageCorpus, EveryFileLoads)
-{
+TEST(ScreenImageCorpus, EveryFileLoads) {
     const fs::path corpus = fs::path(QUIMBLE_TESTDATA) / "bsave";
     if (!fs::is_directory(corpus)) {
         GTEST_SKIP() << corpus << " not present";

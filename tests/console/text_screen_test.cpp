@@ -11,16 +11,14 @@ namespace {
 // ('Y' on row 25), so a scroll shows as letters moving up a row.
 class MarkedScreen : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         for (int row = 1; row <= screen_rows; ++row) {
             screen.move_cursor(row, 1);
             screen.write_text(std::string(80, marker(row)));
         }
     }
     static char marker(int row) { return static_cast<char>('A' + row - 1); }
-    std::string row_text(int row) const
-    {
+    std::string row_text(int row) const {
         std::string text;
         for (int column = 1; column <= screen_columns; ++column) {
             text += static_cast<char>(screen.cell(row, column).character);
@@ -32,15 +30,14 @@ protected:
     TextScreen screen;
 };
 
-TEST(Attribute, FromColours)
-{
+TEST(Attribute, FromColours) {
     struct Case {
         int fg, bg;
         std::uint8_t attribute;
     };
     const Case cases[] = {
-        {7, 0, 0x07},  {15, 0, 0x0F},  {15, 2, 0x2F}, {14, 1, 0x1E},  {27, 0, 0x8B},
-        {30, 1, 0x9E}, {15, 9, 0x1F},  {7, 8, 0x07},  {31, 15, 0xFF}, {16, 0, 0x80},
+        {7, 0, 0x07},  {15, 0, 0x0F}, {15, 2, 0x2F}, {14, 1, 0x1E},  {27, 0, 0x8B},
+        {30, 1, 0x9E}, {15, 9, 0x1F}, {7, 8, 0x07},  {31, 15, 0xFF}, {16, 0, 0x80},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(attribute_of(c.fg, c.bg), c.attribute) << c.fg << " on " << c.bg;
@@ -51,8 +48,7 @@ TEST(Attribute, FromColours)
     }
 }
 
-TEST(Colours, OutOfRangeChangesNothing)
-{
+TEST(Colours, OutOfRangeChangesNothing) {
     struct Case {
         int fg, bg;
     };
@@ -69,8 +65,7 @@ TEST(Colours, OutOfRangeChangesNothing)
 }
 
 // Writes without a scroll: where the text lands and where the cursor ends.
-TEST_F(MarkedScreen, WriteTextPlacement)
-{
+TEST_F(MarkedScreen, WriteTextPlacement) {
     struct Segment {
         int row, column;
         int length;
@@ -87,7 +82,15 @@ TEST_F(MarkedScreen, WriteTextPlacement)
         {"does not fit: next line", 10, 78, 5, {11, 1, 5}, {0, 0, 0}, 11, 6, 11, 6},
         {"fits exactly: wrap pending", 10, 76, 5, {10, 76, 5}, {0, 0, 0}, 10, 81, 11, 1},
         {"long from column 1 continues", 10, 1, 85, {10, 1, 80}, {11, 1, 5}, 11, 6, 11, 6},
-        {"long from column 5 starts on next line", 10, 5, 85, {11, 1, 80}, {12, 1, 5}, 12, 6, 12,
+        {"long from column 5 starts on next line",
+         10,
+         5,
+         85,
+         {11, 1, 80},
+         {12, 1, 5},
+         12,
+         6,
+         12,
          6},
         {"full row 24 does not scroll", 24, 1, 80, {24, 1, 80}, {0, 0, 0}, 24, 81, 24, 1},
         {"row 25 column 80", 25, 80, 1, {25, 80, 1}, {0, 0, 0}, 25, 81, 24, 1},
@@ -119,8 +122,7 @@ TEST_F(MarkedScreen, WriteTextPlacement)
     }
 }
 
-TEST_F(MarkedScreen, CharacterAfterFullRow24ScrollsRegion)
-{
+TEST_F(MarkedScreen, CharacterAfterFullRow24ScrollsRegion) {
     screen.move_cursor(24, 1);
     screen.write_text(std::string(80, '#'));
     EXPECT_EQ(row_text(1), marked_row(1));
@@ -136,8 +138,7 @@ TEST_F(MarkedScreen, CharacterAfterFullRow24ScrollsRegion)
 }
 
 // Line ends from rows 24 and 25 scroll rows 1-24 once and never touch row 25.
-TEST_F(MarkedScreen, LineEndAtBottomScrollsRowsAbove25)
-{
+TEST_F(MarkedScreen, LineEndAtBottomScrollsRowsAbove25) {
     struct Case {
         const char* name;
         int row, column;
@@ -167,7 +168,8 @@ TEST_F(MarkedScreen, LineEndAtBottomScrollsRowsAbove25)
         EXPECT_EQ(screen.cell(24, 1).attribute, 0x17) << "blank row takes the current attribute";
         const std::string row25 = row_text(25);
         if (c.row == 25) {
-            EXPECT_EQ(row25.substr(c.column - 1, std::string(c.before).size() + std::string(c.line).size()),
+            EXPECT_EQ(row25.substr(c.column - 1,
+                                   std::string(c.before).size() + std::string(c.line).size()),
                       std::string(c.before) + c.line);
         } else {
             EXPECT_EQ(row25, marked_row(25));
@@ -177,8 +179,7 @@ TEST_F(MarkedScreen, LineEndAtBottomScrollsRowsAbove25)
     }
 }
 
-TEST_F(MarkedScreen, EmptyLineDuringPendingWrapMovesOneLine)
-{
+TEST_F(MarkedScreen, EmptyLineDuringPendingWrapMovesOneLine) {
     screen.move_cursor(10, 71);
     screen.write_text("0123456789");
     screen.write_line("");
@@ -193,8 +194,7 @@ TEST_F(MarkedScreen, EmptyLineDuringPendingWrapMovesOneLine)
     EXPECT_EQ(screen.raw_row(), 12);
 }
 
-TEST(MoveCursor, Range)
-{
+TEST(MoveCursor, Range) {
     struct Case {
         int row, column;
         bool ok;
@@ -210,8 +210,7 @@ TEST(MoveCursor, Range)
     }
 }
 
-TEST(MoveCursor, OmittedKeepsValueAndPendingWrap)
-{
+TEST(MoveCursor, OmittedKeepsValueAndPendingWrap) {
     TextScreen screen;
     screen.move_cursor(3, 80);
     screen.write_text("x");
@@ -227,8 +226,7 @@ TEST(MoveCursor, OmittedKeepsValueAndPendingWrap)
     EXPECT_EQ(screen.raw_column(), 4);
 }
 
-TEST(Clear, BlanksInCurrentAttributeAndHomesCursor)
-{
+TEST(Clear, BlanksInCurrentAttributeAndHomesCursor) {
     TextScreen screen;
     screen.move_cursor(25, 1);
     screen.write_text("abc");
@@ -246,8 +244,7 @@ TEST(Clear, BlanksInCurrentAttributeAndHomesCursor)
 
 // The presenter skips work while the generation stands still, so it must move on a real
 // change and only then.
-TEST(Generation, GrowsOnlyWhenBytesChange)
-{
+TEST(Generation, GrowsOnlyWhenBytesChange) {
     TextScreen screen;
     const auto unchanged = [&](auto&& operation, const char* what) {
         const auto before = screen.generation();
@@ -260,19 +257,43 @@ TEST(Generation, GrowsOnlyWhenBytesChange)
         EXPECT_GT(screen.generation(), before) << what;
     };
     unchanged([&] { screen.clear(); }, "clearing a blank page");
-    unchanged([&] { screen.move_cursor(24, 1); screen.write_line(""); }, "scrolling blanks");
-    changed([&] { screen.move_cursor(3, 5); screen.write_text("FAQ"); }, "new text");
-    unchanged([&] { screen.move_cursor(3, 5); screen.write_text("FAQ"); }, "same text again");
-    changed([&] { screen.set_colours(14, 0); screen.move_cursor(3, 5); screen.write_text("FAQ"); },
-            "same text, new colour");
+    unchanged(
+        [&] {
+            screen.move_cursor(24, 1);
+            screen.write_line("");
+        },
+        "scrolling blanks");
+    changed(
+        [&] {
+            screen.move_cursor(3, 5);
+            screen.write_text("FAQ");
+        },
+        "new text");
+    unchanged(
+        [&] {
+            screen.move_cursor(3, 5);
+            screen.write_text("FAQ");
+        },
+        "same text again");
+    changed(
+        [&] {
+            screen.set_colours(14, 0);
+            screen.move_cursor(3, 5);
+            screen.write_text("FAQ");
+        },
+        "same text, new colour");
     const std::uint8_t same[] = {'F', 0x0E};
     unchanged([&] { screen.store_bytes((2 * 80 + 4) * 2, same); }, "storing the bytes held");
     unchanged([&] { screen.store_bytes(page_bytes, same); }, "storing beyond the page");
-    changed([&] { screen.move_cursor(24, 1); screen.write_line(""); }, "scrolling the text up");
+    changed(
+        [&] {
+            screen.move_cursor(24, 1);
+            screen.write_line("");
+        },
+        "scrolling the text up");
 }
 
-TEST(StoreBytes, DropsWhatLiesBeyondThePage)
-{
+TEST(StoreBytes, DropsWhatLiesBeyondThePage) {
     TextScreen screen;
     const std::uint8_t bytes[] = {1, 2, 3, 4};
     screen.store_bytes(page_bytes - 2, bytes);
@@ -281,8 +302,7 @@ TEST(StoreBytes, DropsWhatLiesBeyondThePage)
 }
 
 // The error report's console output: no fit rule, and row 25 scrolls the whole page.
-TEST_F(MarkedScreen, ConsoleOutputScrollsWholePage)
-{
+TEST_F(MarkedScreen, ConsoleOutputScrollsWholePage) {
     screen.move_cursor(25, 79);
     screen.write_console_text("abcd", 0x07);  // no fit rule: "ab" on row 25, then wraps
     EXPECT_EQ(row_text(24).substr(78), "ab");
