@@ -80,3 +80,19 @@ TEST(TimeOfDay, Readings) {
 
 }  // namespace
 }  // namespace quimble
+
+namespace quimble {
+namespace {
+
+TEST(RealClock, PastDeadlineReturnsAndReadingsAreInRange) {
+    RealClock clock;
+    const Duration before = clock.now();
+    clock.sleep_until(before - std::chrono::seconds(1));
+    EXPECT_GE(clock.now(), before);
+    const LocalTime t = clock.local_time();
+    EXPECT_TRUE(t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0 &&
+                t.second < 60 && t.hundredth >= 0 && t.hundredth < 100);
+}
+
+}  // namespace
+}  // namespace quimble
