@@ -64,7 +64,9 @@ class Screen:
                 top, bottom = px.get((2 * r, c)), px.get((2 * r + 1, c))
                 if top is None and bottom is None:
                     continue
-                if top == bottom:
+                if top == bottom and top < 8:
+                    self.put(r + 1, c + 1, " ", WHITE, top)  # a plain background cell
+                elif top == bottom:
                     self.put(r + 1, c + 1, "█", top)
                 elif bottom is None:
                     self.put(r + 1, c + 1, "▀", top)
@@ -241,7 +243,7 @@ def burst(s, row, col, radius, colour, fade=False):
                 if last:
                     s.put(r, c, "·", colour)
             elif last:
-                s.put(r, c, "*", WHITE)
+                s.put(r, c, "*", colour)
             else:
                 s.put(r, c, ray, colour)
             if dr == 0 and not fade:
