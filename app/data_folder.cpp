@@ -7,8 +7,7 @@
 
 namespace quimble {
 
-std::vector<std::filesystem::path> image_folders()
-{
+std::vector<std::filesystem::path> image_folders() {
     namespace fs = std::filesystem;
     std::vector<fs::path> folders{"."};
     std::error_code ec;

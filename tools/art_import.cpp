@@ -13,15 +13,13 @@ constexpr std::size_t comment_line_bytes = 64;
 constexpr std::uint8_t ctrl_z = 0x1A;
 constexpr std::uint8_t pad_attribute = 0x07;
 
-std::uint16_t word_at(std::span<const std::uint8_t> bytes, std::size_t at)
-{
+std::uint16_t word_at(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
 // Copies a width x height grid of cells onto the page, cropping and padding.
 void place_cells(std::span<const std::uint8_t> cells, int width, int height, Page& page,
-                 ImportResult& result)
-{
+                 ImportResult& result) {
     for (std::size_t i = 0; i < page.size(); i += 2) {
         page[i] = 0x20;
         page[i + 1] = pad_attribute;
@@ -42,8 +40,7 @@ void place_cells(std::span<const std::uint8_t> cells, int width, int height, Pag
 
 }  // namespace
 
-std::span<const std::uint8_t> strip_sauce(std::span<const std::uint8_t> file, int& width)
-{
+std::span<const std::uint8_t> strip_sauce(std::span<const std::uint8_t> file, int& width) {
     if (file.size() < sauce_bytes) return file;
     const auto record = file.subspan(file.size() - sauce_bytes);
     if (std::memcmp(record.data(), "SAUCE", 5) != 0) return file;
@@ -61,8 +58,7 @@ std::span<const std::uint8_t> strip_sauce(std::span<const std::uint8_t> file, in
     return file.first(end);
 }
 
-ImportResult import_bin(std::span<const std::uint8_t> file, Page& page)
-{
+ImportResult import_bin(std::span<const std::uint8_t> file, Page& page) {
     ImportResult result;
     int width = screen_columns;
     auto data = strip_sauce(file, width);
@@ -91,11 +87,15 @@ ImportResult import_bin(std::span<const std::uint8_t> file, Page& page)
     return result;
 }
 
-ImportResult import_xbin(std::span<const std::uint8_t> file, Page& page)
-{
+ImportResult import_xbin(std::span<const std::uint8_t> file, Page& page) {
     constexpr std::size_t header_bytes = 11;
-    enum : std::uint8_t { has_palette = 1, has_font = 2, compressed = 4, bright_backgrounds = 8,
-                          has_512_characters = 16 };
+    enum : std::uint8_t {
+        has_palette = 1,
+        has_font = 2,
+        compressed = 4,
+        bright_backgrounds = 8,
+        has_512_characters = 16
+    };
     ImportResult result;
     int sauce_width = 0;
     const auto data = strip_sauce(file, sauce_width);
@@ -156,22 +156,22 @@ ImportResult import_xbin(std::span<const std::uint8_t> file, Page& page)
             if (data.size() - at < needed) return truncated();
             for (std::size_t k = 0; k < count; ++k) {
                 switch (kind) {
-                case 0:
-                    cells.push_back(data[at + 2 * k]);
-                    cells.push_back(data[at + 2 * k + 1]);
-                    break;
-                case 1:  // one character, an attribute per cell
-                    cells.push_back(data[at]);
-                    cells.push_back(data[at + 1 + k]);
-                    break;
-                case 2:  // one attribute, a character per cell
-                    cells.push_back(data[at + 1 + k]);
-                    cells.push_back(data[at]);
-                    break;
-                default:
-                    cells.push_back(data[at]);
-                    cells.push_back(data[at + 1]);
-                    break;
+                    case 0:
+                        cells.push_back(data[at + 2 * k]);
+                        cells.push_back(data[at + 2 * k + 1]);
+                        break;
+                    case 1:  // one character, an attribute per cell
+                        cells.push_back(data[at]);
+                        cells.push_back(data[at + 1 + k]);
+                        break;
+                    case 2:  // one attribute, a character per cell
+                        cells.push_back(data[at + 1 + k]);
+                        cells.push_back(data[at]);
+                        break;
+                    default:
+                        cells.push_back(data[at]);
+                        cells.push_back(data[at + 1]);
+                        break;
                 }
             }
             at += needed;
@@ -182,6 +182,8 @@ ImportResult import_xbin(std::span<const std::uint8_t> file, Page& page)
     return result;
 }
 
-std::vector<std::uint8_t> export_bin(const Page& page) { return {page.begin(), page.end()}; }
+std::vector<std::uint8_t> export_bin(const Page& page) {
+    return {page.begin(), page.end()};
+}
 
 }  // namespace quimble

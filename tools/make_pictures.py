@@ -166,8 +166,8 @@ def faq():
     s = Screen(bg=BLUE)
     s.box(1, 1, 25, 80, LIGHT_CYAN, BLUE, double=True)
     # Rules beside the heading, which the game writes into row 3, columns 27-52.
-    s.put(3, 5, "─" * 19 + "►", CYAN, BLUE)
-    s.put(3, 55, "◄" + "─" * 19, CYAN, BLUE)
+    s.put(3, 3, "─" * 21 + "►", CYAN, BLUE)
+    s.put(3, 55, "◄" + "─" * 21, CYAN, BLUE)
     s.put(3, 24, "►", LIGHT_CYAN, BLUE)
     s.put(3, 55, "◄", LIGHT_CYAN, BLUE)
     # The tile colours in the bottom border.

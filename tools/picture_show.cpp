@@ -11,8 +11,7 @@
 
 namespace quimble {
 
-bool show_picture(const Page& page, std::string& error)
-{
+bool show_picture(const Page& page, std::string& error) {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
         error = "show needs a terminal on standard input and output";
         return false;

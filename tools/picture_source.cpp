@@ -14,8 +14,7 @@ namespace {
 
 constexpr char32_t null_glyph = 0x2400;  // "␀", so that byte 0 keeps apart from the blank
 
-std::vector<std::string_view> split_lines(std::string_view text)
-{
+std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
@@ -33,8 +32,7 @@ std::vector<std::string_view> split_lines(std::string_view text)
 }
 
 // Next code point of `s` at `at`, or nullopt for bytes that are not UTF-8.
-std::optional<char32_t> next_code_point(std::string_view s, std::size_t& at)
-{
+std::optional<char32_t> next_code_point(std::string_view s, std::size_t& at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     const unsigned char first = byte(at);
     int extra = 0;
@@ -66,8 +64,7 @@ std::optional<char32_t> next_code_point(std::string_view s, std::size_t& at)
     return c;
 }
 
-void append_utf8(std::string& out, char32_t c)
-{
+void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -80,24 +77,23 @@ void append_utf8(std::string& out, char32_t c)
     }
 }
 
-int hex_value(char c)
-{
+int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 
-std::string at_line(std::size_t index) { return "line " + std::to_string(index + 1) + ": "; }
+std::string at_line(std::size_t index) {
+    return "line " + std::to_string(index + 1) + ": ";
+}
 
-bool is_blank_line(std::string_view line)
-{
+bool is_blank_line(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
 bool parse_glyph_line(std::string_view line, std::size_t index, Page& page, int row,
-                      std::string& error)
-{
+                      std::string& error) {
     std::size_t at = 0;
     int column = 0;
     while (at < line.size()) {
@@ -110,8 +106,8 @@ bool parse_glyph_line(std::string_view line, std::size_t index, Page& page, int 
             error = at_line(index) + "more than 80 characters in the glyph layer";
             return false;
         }
-        std::optional<std::uint8_t> b = *c == null_glyph ? std::optional<std::uint8_t>(0)
-                                                         : cp437_byte(*c);
+        std::optional<std::uint8_t> b =
+            *c == null_glyph ? std::optional<std::uint8_t>(0) : cp437_byte(*c);
         if (!b) {
             char code[16];
             std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*c));
@@ -129,8 +125,7 @@ bool parse_glyph_line(std::string_view line, std::size_t index, Page& page, int 
 }
 
 bool parse_colour_line(std::string_view line, std::size_t index, Page& page, int row,
-                       std::string& error)
-{
+                       std::string& error) {
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
         line.remove_suffix(1);
     }
@@ -158,8 +153,7 @@ bool parse_colour_line(std::string_view line, std::size_t index, Page& page, int
 
 }  // namespace
 
-bool compile_picture(std::string_view source, Page& page, std::string& error)
-{
+bool compile_picture(std::string_view source, Page& page, std::string& error) {
     const auto lines = split_lines(source);
     std::size_t i = 0;
     const auto expect_section = [&](std::string_view name, bool comments_allowed) {
@@ -200,8 +194,7 @@ bool compile_picture(std::string_view source, Page& page, std::string& error)
     return true;
 }
 
-std::string decompile_picture(const Page& page, std::string_view comment)
-{
+std::string decompile_picture(const Page& page, std::string_view comment) {
     std::string out;
     // Every line end separates, so empty comment lines at the end are kept.
     for (std::size_t start = 0; !comment.empty() && start <= comment.size();) {
@@ -213,7 +206,9 @@ std::string decompile_picture(const Page& page, std::string_view comment)
     }
     out += "[glyphs]\n";
     for (int row = 0; row < screen_rows; ++row) {
-        const auto character = [&](int column) { return page[(row * screen_columns + column) * 2]; };
+        const auto character = [&](int column) {
+            return page[(row * screen_columns + column) * 2];
+        };
         int end = screen_columns;
         while (end > 0 && character(end - 1) == 0x20) --end;
         for (int column = 0; column < end; ++column) {
@@ -239,8 +234,7 @@ std::string decompile_picture(const Page& page, std::string_view comment)
     return out;
 }
 
-std::string source_comment(std::string_view source)
-{
+std::string source_comment(std::string_view source) {
     std::string comment;
     bool first = true;
     for (auto line : split_lines(source)) {

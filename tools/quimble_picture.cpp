@@ -47,8 +47,7 @@ const std::string_view format_comment =
     "  A short line repeats its last cell to the end of the row.\n"
     "Build: quimble-picture compile THIS-FILE IMAGE";
 
-std::vector<std::uint8_t> read_file(const fs::path& path)
-{
+std::vector<std::uint8_t> read_file(const fs::path& path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
         throw Failure{path.string() + ": " +
@@ -62,8 +61,7 @@ std::vector<std::uint8_t> read_file(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void write_file(const std::string& name, std::string_view bytes)
-{
+void write_file(const std::string& name, std::string_view bytes) {
     if (name == "-") {
         std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         std::cout.flush();
@@ -76,22 +74,23 @@ void write_file(const std::string& name, std::string_view bytes)
     if (!out) throw Failure{name + ": cannot be written"};
 }
 
-void write_file(const std::string& name, const std::vector<std::uint8_t>& bytes)
-{
+void write_file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     write_file(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-std::string as_text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string as_text(const std::vector<std::uint8_t>& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
 
-bool is_source_name(const fs::path& path) { return path.extension() == ".txt"; }
+bool is_source_name(const fs::path& path) {
+    return path.extension() == ".txt";
+}
 
-void warn(const fs::path& path, std::string_view what)
-{
+void warn(const fs::path& path, std::string_view what) {
     std::cerr << "quimble-picture: warning: " << path.string() << ": " << what << '\n';
 }
 
-Page compile_source_file(const fs::path& path)
-{
+Page compile_source_file(const fs::path& path) {
     Page page{};
     std::string error;
     if (!compile_picture(as_text(read_file(path)), page, error)) {
@@ -101,8 +100,7 @@ Page compile_source_file(const fs::path& path)
 }
 
 // Loads a screen image the way the game does, saying when it is not a whole screen.
-Page load_image_file(const fs::path& path)
-{
+Page load_image_file(const fs::path& path) {
     std::error_code ec;
     if (!fs::exists(path, ec)) throw Failure{path.string() + ": no such file"};
     std::vector<std::uint8_t> bytes;
@@ -113,8 +111,9 @@ Page load_image_file(const fs::path& path)
     const ImageResult error = apply_screen_image(bytes, screen);
     if (error != 0) {
         throw Failure{path.string() + ": " + std::string(error_message(error)) +
-                      (bytes.size() < image_header_bytes ? " (shorter than the 7-byte header)"
-                                                         : " (the data end before the header's length)")};
+                      (bytes.size() < image_header_bytes
+                           ? " (shorter than the 7-byte header)"
+                           : " (the data end before the header's length)")};
     }
     const ImageHeader header{bytes[0], static_cast<std::uint16_t>(bytes[1] | bytes[2] << 8),
                              static_cast<std::uint16_t>(bytes[3] | bytes[4] << 8),
@@ -132,15 +131,14 @@ Page load_image_file(const fs::path& path)
     return page;
 }
 
-Page load_picture(const fs::path& path)
-{
+Page load_picture(const fs::path& path) {
     return is_source_name(path) ? compile_source_file(path) : load_image_file(path);
 }
 
-int run(const std::vector<std::string>& args)
-{
+int run(const std::vector<std::string>& args) {
     const auto need = [&](std::size_t count) {
-        if (args.size() != count + 1) throw Failure{"wrong number of arguments\n" + std::string(usage)};
+        if (args.size() != count + 1)
+            throw Failure{"wrong number of arguments\n" + std::string(usage)};
     };
     const std::string& command = args.at(0);
     if (command == "compile") {
@@ -150,21 +148,23 @@ int run(const std::vector<std::string>& args)
     } else if (command == "decompile") {
         need(2);
         const Page page = load_image_file(args[1]);
-        const std::string comment =
-            "Screen picture, decompiled from " + fs::path(args[1]).filename().string() + "." +
-            std::string(format_comment);
+        const std::string comment = "Screen picture, decompiled from " +
+                                    fs::path(args[1]).filename().string() + "." +
+                                    std::string(format_comment);
         write_file(args[2], decompile_picture(page, comment));
     } else if (command == "import") {
         need(2);
         const fs::path art = args[1];
         const auto bytes = read_file(art);
         Page page{};
-        const bool xbin = bytes.size() >= 4 && std::string_view(reinterpret_cast<const char*>(bytes.data()), 4) == "XBIN";
+        const bool xbin =
+            bytes.size() >= 4 &&
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), 4) == "XBIN";
         const ImportResult result = xbin ? import_xbin(bytes, page) : import_bin(bytes, page);
         if (!result.ok) throw Failure{art.string() + ": " + result.error};
         for (const auto& warning : result.warnings) warn(art, warning);
-        const std::string comment =
-            "Screen picture, imported from " + art.filename().string() + "." + std::string(format_comment);
+        const std::string comment = "Screen picture, imported from " + art.filename().string() +
+                                    "." + std::string(format_comment);
         write_file(args[2], decompile_picture(page, comment));
     } else if (command == "export") {
         need(2);
@@ -184,8 +184,7 @@ int run(const std::vector<std::string>& args)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         std::cerr << usage;

@@ -1,6 +1,5 @@
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,31 +20,26 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes read_bytes(const fs::path& path)
-{
+Bytes read_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string read_text(const fs::path& path)
-{
+std::string read_text(const fs::path& path) {
     const Bytes b = read_bytes(path);
     return {b.begin(), b.end()};
 }
 
-std::uint8_t character(const Page& page, int row, int column)
-{
+std::uint8_t character(const Page& page, int row, int column) {
     return page[((row - 1) * screen_columns + column - 1) * 2];
 }
 
-std::uint8_t attribute(const Page& page, int row, int column)
-{
+std::uint8_t attribute(const Page& page, int row, int column) {
     return page[((row - 1) * screen_columns + column - 1) * 2 + 1];
 }
 
 // A page whose cells run through every character and every attribute.
-Page every_byte_page()
-{
+Page every_byte_page() {
     Page page{};
     for (std::size_t cell = 0; cell < page_bytes / 2; ++cell) {
         page[cell * 2] = static_cast<std::uint8_t>(cell % 256);
@@ -54,8 +48,7 @@ Page every_byte_page()
     return page;
 }
 
-Page page_of_image(const Bytes& file)
-{
+Page page_of_image(const Bytes& file) {
     TextScreen screen;
     EXPECT_EQ(apply_screen_image(file, screen), 0);
     Page page{};
@@ -73,13 +66,11 @@ constexpr Picture pictures[] = {
     {"win5.txt", "win5.bsv"},     {"win6.txt", "win6.bsv"},
 };
 
-Page built_picture(const char* name)
-{
+Page built_picture(const char* name) {
     return page_of_image(read_bytes(fs::path(QUIMBLE_DATA_BUILD_DIR) / name));
 }
 
-TEST(BuiltPictures, AreWholeScreensUnderTheGamesNames)
-{
+TEST(BuiltPictures, AreWholeScreensUnderTheGamesNames) {
     for (const auto& picture : pictures) {
         SCOPED_TRACE(picture.image);
         const Bytes file = read_bytes(fs::path(QUIMBLE_DATA_BUILD_DIR) / picture.image);
@@ -89,8 +80,7 @@ TEST(BuiltPictures, AreWholeScreensUnderTheGamesNames)
     }
 }
 
-TEST(BuiltPictures, SourcesRoundTripExactly)
-{
+TEST(BuiltPictures, SourcesRoundTripExactly) {
     for (const auto& picture : pictures) {
         SCOPED_TRACE(picture.source);
         const std::string source = read_text(fs::path(QUIMBLE_ASSETS_DIR) / picture.source);
@@ -112,8 +102,7 @@ constexpr Written faq_texts[] = {
     {18, 4, 17}, {19, 4, 26}, {20, 4, 72}, {21, 4, 26}, {22, 4, 50}, {23, 4, 45}, {4, 26, 27},
 };
 
-TEST(BuiltPictures, QuestionsPageIsPlainBlueWhereTheTextsGo)
-{
+TEST(BuiltPictures, QuestionsPageIsPlainBlueWhereTheTextsGo) {
     const Page page = built_picture("quimble.SC2");
     for (const auto& text : faq_texts) {
         for (int column = text.column; column < text.column + text.length; ++column) {
@@ -125,13 +114,13 @@ TEST(BuiltPictures, QuestionsPageIsPlainBlueWhereTheTextsGo)
     for (int row = 5; row <= 23; ++row) {
         for (int column = 4; column <= 77; ++column) {
             EXPECT_EQ(character(page, row, column), ' ') << "row " << row << " column " << column;
-            EXPECT_EQ(attribute(page, row, column) >> 4, 1) << "row " << row << " column " << column;
+            EXPECT_EQ(attribute(page, row, column) >> 4, 1)
+                << "row " << row << " column " << column;
         }
     }
 }
 
-std::string row_text(const Page& page, int row)
-{
+std::string row_text(const Page& page, int row) {
     std::string text;
     for (int column = 1; column <= screen_columns; ++column) {
         text += static_cast<char>(character(page, row, column));
@@ -139,8 +128,7 @@ std::string row_text(const Page& page, int row)
     return text;
 }
 
-TEST(BuiltPictures, TitleTellsTheKeys)
-{
+TEST(BuiltPictures, TitleTellsTheKeys) {
     const Page page = built_picture("QUIMBLE.SC1");
     std::string all;
     for (int row = 1; row <= screen_rows; ++row) all += row_text(page, row) + "\n";
@@ -149,8 +137,7 @@ TEST(BuiltPictures, TitleTellsTheKeys)
     }
 }
 
-TEST(BuiltPictures, WinFramesKeepBlackForThePaletteAndRoomForTheBanner)
-{
+TEST(BuiltPictures, WinFramesKeepBlackForThePaletteAndRoomForTheBanner) {
     for (int n = 1; n <= 6; ++n) {
         SCOPED_TRACE(n);
         const Page page = built_picture(("win" + std::to_string(n) + ".bsv").c_str());
@@ -169,8 +156,7 @@ TEST(BuiltPictures, WinFramesKeepBlackForThePaletteAndRoomForTheBanner)
     }
 }
 
-TEST(PictureSource, EveryCharacterAndAttributeSurvivesTheRoundTrip)
-{
+TEST(PictureSource, EveryCharacterAndAttributeSurvivesTheRoundTrip) {
     Page page = every_byte_page();
     // Trailing blanks and repeated colours, which the canonical form leaves out.
     for (int column = 60; column <= 80; ++column) {
@@ -186,8 +172,7 @@ TEST(PictureSource, EveryCharacterAndAttributeSurvivesTheRoundTrip)
     EXPECT_EQ(source_comment(source), "A test page.\n\nWith an empty line.\n");
 }
 
-std::string source_with(const std::string& glyph_line, const std::string& colour_line)
-{
+std::string source_with(const std::string& glyph_line, const std::string& colour_line) {
     std::string s = "# test\n[glyphs]\n" + glyph_line + "\n";
     for (int i = 1; i < 25; ++i) s += "\n";
     s += "[colours]\n" + colour_line + "\n";
@@ -195,8 +180,7 @@ std::string source_with(const std::string& glyph_line, const std::string& colour
     return s;
 }
 
-TEST(PictureSource, ShortLinesEndInBlanksAndRepeatTheLastColour)
-{
+TEST(PictureSource, ShortLinesEndInBlanksAndRepeatTheLastColour) {
     Page page{};
     std::string error;
     ASSERT_TRUE(compile_picture(source_with("A\u2588\u2400\u00A0", "F19F"), page, error)) << error;
@@ -212,8 +196,7 @@ TEST(PictureSource, ShortLinesEndInBlanksAndRepeatTheLastColour)
     EXPECT_EQ(attribute(page, 2, 1), 0x07);
 }
 
-TEST(PictureSource, FaultsAreNamedByLine)
-{
+TEST(PictureSource, FaultsAreNamedByLine) {
     struct Case {
         std::string source;
         std::string message;
@@ -241,8 +224,7 @@ TEST(PictureSource, FaultsAreNamedByLine)
     }
 }
 
-Bytes sauce_record(std::uint8_t data_type, std::uint8_t file_type, std::uint8_t comments)
-{
+Bytes sauce_record(std::uint8_t data_type, std::uint8_t file_type, std::uint8_t comments) {
     Bytes record(128, 0);
     const std::string id = "SAUCE00";
     std::copy(id.begin(), id.end(), record.begin());
@@ -252,8 +234,7 @@ Bytes sauce_record(std::uint8_t data_type, std::uint8_t file_type, std::uint8_t 
     return record;
 }
 
-TEST(ArtImport, BinWithSauceAndCtrlZ)
-{
+TEST(ArtImport, BinWithSauceAndCtrlZ) {
     const Page source = every_byte_page();
     Bytes file(source.begin(), source.end());
     file.push_back(0x1A);
@@ -269,8 +250,7 @@ TEST(ArtImport, BinWithSauceAndCtrlZ)
     EXPECT_EQ(export_bin(page), Bytes(source.begin(), source.end()));
 }
 
-TEST(ArtImport, BinOfAnotherWidthIsCroppedAndPadded)
-{
+TEST(ArtImport, BinOfAnotherWidthIsCroppedAndPadded) {
     // 100 columns (SAUCE file type 50), 2 rows: cells show their column in the character.
     Bytes file;
     for (int row = 0; row < 2; ++row) {
@@ -293,8 +273,7 @@ TEST(ArtImport, BinOfAnotherWidthIsCroppedAndPadded)
     EXPECT_EQ(attribute(page, 3, 1), 0x07);
 }
 
-TEST(ArtImport, BinFaults)
-{
+TEST(ArtImport, BinFaults) {
     Page page{};
     EXPECT_FALSE(import_bin(Bytes{}, page).ok);
     EXPECT_FALSE(import_bin(Bytes{0x1A}, page).ok);
@@ -305,19 +284,20 @@ TEST(ArtImport, BinFaults)
     EXPECT_FALSE(odd.warnings.empty());
 }
 
-void append(Bytes& file, std::initializer_list<std::uint8_t> bytes)
-{
+void append(Bytes& file, std::initializer_list<std::uint8_t> bytes) {
     file.insert(file.end(), bytes);
 }
 
-Bytes xbin_header(std::uint16_t width, std::uint16_t height, std::uint8_t flags)
-{
-    return {'X', 'B', 'I', 'N', 0x1A, static_cast<std::uint8_t>(width), 0,
-            static_cast<std::uint8_t>(height), 0, 16, flags};
+Bytes xbin_header(std::uint16_t width, std::uint16_t height, std::uint8_t flags) {
+    return {'X',  'B',
+            'I',  'N',
+            0x1A, static_cast<std::uint8_t>(width),
+            0,    static_cast<std::uint8_t>(height),
+            0,    16,
+            flags};
 }
 
-TEST(ArtImport, XbinPlainWithPalette)
-{
+TEST(ArtImport, XbinPlainWithPalette) {
     Bytes file = xbin_header(2, 2, 0x01);
     file.insert(file.end(), 48, 0x3F);  // a palette, which we do not use
     append(file, {'a', 0x1E, 'b', 0x2E, 'c', 0x3E, 'd', 0x4E});
@@ -332,8 +312,7 @@ TEST(ArtImport, XbinPlainWithPalette)
     EXPECT_EQ(result.warnings.size(), 2u);  // the palette, the size
 }
 
-TEST(ArtImport, XbinCompressedRunsOfEachKind)
-{
+TEST(ArtImport, XbinCompressedRunsOfEachKind) {
     // 80 x 1: 2 plain cells, 3 of one character, 4 of one attribute, then 71 of one cell.
     Bytes file = xbin_header(80, 1, 0x04);
     append(file, {0x01, 'p', 0x11, 'q', 0x12});
@@ -356,8 +335,7 @@ TEST(ArtImport, XbinCompressedRunsOfEachKind)
     EXPECT_EQ(attribute(page, 1, 80), 0x5E);
 }
 
-TEST(ArtImport, XbinFaults)
-{
+TEST(ArtImport, XbinFaults) {
     Page page{};
     const Bytes truncated_plain = [] {
         Bytes f = xbin_header(80, 25, 0);
@@ -382,8 +360,7 @@ TEST(ArtImport, XbinFaults)
     }
 }
 
-TEST(ImageFolders, CurrentFolderFirstThenOnlyFoldersThatExist)
-{
+TEST(ImageFolders, CurrentFolderFirstThenOnlyFoldersThatExist) {
     const auto folders = image_folders();
     ASSERT_FALSE(folders.empty());
     EXPECT_EQ(folders.front(), fs::path("."));
@@ -393,9 +370,9 @@ TEST(ImageFolders, CurrentFolderFirstThenOnlyFoldersThatExist)
 }
 
 // Runs the picture tool; the exit status, or -1 when it did not exit normally (a crash).
-int run_tool(const std::string& arguments, std::string* errors = nullptr)
-{
-    const fs::path err = fs::temp_directory_path() / ("picture_test_err_" + std::to_string(::getpid()));
+int run_tool(const std::string& arguments, std::string* errors = nullptr) {
+    const fs::path err =
+        fs::temp_directory_path() / ("picture_test_err_" + std::to_string(::getpid()));
     const std::string command = std::string("'") + QUIMBLE_PICTURE_TOOL + "' " + arguments +
                                 " >/dev/null 2>'" + err.string() + "'";
     const int status = std::system(command.c_str());
@@ -404,8 +381,7 @@ int run_tool(const std::string& arguments, std::string* errors = nullptr)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(PictureTool, BrokenInputsGiveOneLineAndStatusOne)
-{
+TEST(PictureTool, BrokenInputsGiveOneLineAndStatusOne) {
     const fs::path dir = fs::temp_directory_path() / ("picture_test_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "bad.txt") << "[glyphs]\nnot enough lines\n";
@@ -413,8 +389,8 @@ TEST(PictureTool, BrokenInputsGiveOneLineAndStatusOne)
     for (const std::string& args :
          {"compile '" + (dir / "bad.txt").string() + "' '" + (dir / "out").string() + "'",
           "decompile '" + (dir / "short.bsv").string() + "' -",
-          "decompile '" + (dir / "missing.bsv").string() + "' -",
-          "import '" + dir.string() + "' -", std::string("frobnicate")}) {
+          "decompile '" + (dir / "missing.bsv").string() + "' -", "import '" + dir.string() + "' -",
+          std::string("frobnicate")}) {
         std::string errors;
         EXPECT_EQ(run_tool(args, &errors), 1) << args;
         EXPECT_FALSE(errors.empty()) << args;
@@ -423,16 +399,22 @@ TEST(PictureTool, BrokenInputsGiveOneLineAndStatusOne)
     fs::remove_all(dir);
 }
 
-TEST(PictureTool, CompileDecompileThroughFiles)
-{
+TEST(PictureTool, CompileDecompileThroughFiles) {
     const fs::path dir = fs::temp_directory_path() / ("picture_tool_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path source = fs::path(QUIMBLE_ASSETS_DIR) / "title.txt";
     ASSERT_EQ(run_tool("compile '" + source.string() + "' '" + (dir / "t.sc1").string() + "'"), 0);
-    EXPECT_EQ(read_bytes(dir / "t.sc1"), read_bytes(fs::path(QUIMBLE_DATA_BUILD_DIR) / "QUIMBLE.SC1"));
-    ASSERT_EQ(run_tool("decompile '" + (dir / "t.sc1").string() + "' '" + (dir / "t.txt").string() + "'"), 0);
-    ASSERT_EQ(run_tool("export '" + (dir / "t.txt").string() + "' '" + (dir / "t.bin").string() + "'"), 0);
-    ASSERT_EQ(run_tool("import '" + (dir / "t.bin").string() + "' '" + (dir / "u.txt").string() + "'"), 0);
+    EXPECT_EQ(read_bytes(dir / "t.sc1"),
+              read_bytes(fs::path(QUIMBLE_DATA_BUILD_DIR) / "QUIMBLE.SC1"));
+    ASSERT_EQ(
+        run_tool("decompile '" + (dir / "t.sc1").string() + "' '" + (dir / "t.txt").string() + "'"),
+        0);
+    ASSERT_EQ(
+        run_tool("export '" + (dir / "t.txt").string() + "' '" + (dir / "t.bin").string() + "'"),
+        0);
+    ASSERT_EQ(
+        run_tool("import '" + (dir / "t.bin").string() + "' '" + (dir / "u.txt").string() + "'"),
+        0);
     Page a{}, b{};
     std::string error;
     ASSERT_TRUE(compile_picture(read_text(dir / "t.txt"), a, error)) << error;
@@ -443,14 +425,14 @@ TEST(PictureTool, CompileDecompileThroughFiles)
 }
 
 // Real files of the screen-image kind, many of them not text screens at all.
-TEST(PictureTool, RealImageFilesDecompileOrFailCleanly)
-{
+TEST(PictureTool, RealImageFilesDecompileOrFailCleanly) {
     const fs::path folder = fs::path(QUIMBLE_TESTDATA) / "bsave";
     if (!fs::is_directory(folder)) GTEST_SKIP() << "no test data at " << folder;
     int seen = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name.ends_with(".source") || name.ends_with(".md") || name.starts_with("COPYING")) continue;
+        if (name.ends_with(".source") || name.ends_with(".md") || name.starts_with("COPYING"))
+            continue;
         ++seen;
         SCOPED_TRACE(name);
         const Bytes file = read_bytes(entry.path());
@@ -468,7 +450,8 @@ TEST(PictureTool, RealImageFilesDecompileOrFailCleanly)
             EXPECT_EQ(again, page);
         }
         for (const char* command : {"import", "export"}) {
-            const int s = run_tool(std::string(command) + " '" + entry.path().string() + "' /dev/null");
+            const int s =
+                run_tool(std::string(command) + " '" + entry.path().string() + "' /dev/null");
             EXPECT_TRUE(s == 0 || s == 1) << command << " gave " << s;
         }
     }
