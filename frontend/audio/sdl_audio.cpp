@@ -171,6 +171,7 @@ private:
         const std::int64_t error = ideal - next_sample_;
         const std::int64_t hard = renderer_->sample_at(hard_limit);
         std::int64_t reanchors = 0;
+        std::int64_t eased = 0;
         if (!anchored_ || std::abs(error) > hard) {
             next_sample_ = ideal;
             drift_ = 0.0;
@@ -184,6 +185,7 @@ private:
                 const double most = std::max(1, count / 32);
                 const auto step = static_cast<std::int64_t>(std::clamp(drift_ / 8.0, -most, most));
                 next_sample_ += step;
+                eased = step;
                 drift_ -= static_cast<double>(step);
             }
         }
@@ -200,6 +202,7 @@ private:
             timing_.max_lag = lag;
         ++timing_.callbacks;
         timing_.reanchors += reanchors;
+        timing_.eased_samples += eased;
     }
 
     const Clock& clock_;

@@ -25,7 +25,8 @@ struct AudioTiming {
     Duration min_lag{0};  // over the callbacks after the first
     Duration max_lag{0};
     std::int64_t callbacks = 0;
-    std::int64_t reanchors = 0;  // hard jumps of the time mapping, the first included
+    std::int64_t reanchors = 0;      // hard jumps of the time mapping, the first included
+    std::int64_t eased_samples = 0;  // the gentle corrections, summed (+ skipped, - repeated)
 };
 // For a sink made by open_audio; nullopt for any other.
 std::optional<AudioTiming> audio_timing(const AudioSink& sink);

@@ -62,19 +62,24 @@ void ToneRenderer::tone(const ScheduledTone& tone) {
 void ToneRenderer::stop(Duration at) {
     const std::int64_t cut = sample_at(at);
     while (!segments_.empty() && segments_.back().begin >= cut) segments_.pop_back();
-    if (!segments_.empty()) segments_.back().end = std::min(segments_.back().end, cut);
+    for (auto it = segments_.rbegin(); it != segments_.rend() && it->end > cut; ++it) it->end = cut;
 }
 
 void ToneRenderer::render(std::int64_t first_sample, std::span<float> out) {
+    // Past tones are kept a while, so that the sink may ease its mapping back a little.
+    const std::int64_t keep = sample_rate_ / 10;
+    while (!segments_.empty() && segments_.front().end <= first_sample - keep)
+        segments_.pop_front();
+    std::size_t current = 0;
     std::int64_t i = first_sample;
     for (float& sample : out) {
-        while (!segments_.empty() && segments_.front().end <= i) segments_.pop_front();
+        while (current < segments_.size() && segments_[current].end <= i) ++current;
         bool sounding = false;
-        if (!segments_.empty() && segments_.front().begin <= i &&
-            audible(segments_.front().divisor, sample_rate_)) {
+        if (current < segments_.size() && segments_[current].begin <= i &&
+            audible(segments_[current].divisor, sample_rate_)) {
             // The phase runs on from tone to tone, so a change of pitch is only a
             // change of speed and never a jump.
-            increment_ = static_cast<double>(pit_hz) / segments_.front().divisor / sample_rate_;
+            increment_ = static_cast<double>(pit_hz) / segments_[current].divisor / sample_rate_;
             sounding = true;
         }
         if (sounding && ramp_position_ < ramp_samples_) ++ramp_position_;

@@ -31,7 +31,8 @@ public:
     void stop(Duration at);
 
     // Fills `out` with samples first_sample, first_sample + 1, ... Calls are expected
-    // to go forward; a jump forward or back only moves where the record is read.
+    // to go forward; a jump forward, or back by up to a tenth of a second, only moves
+    // where the record is read.
     void render(std::int64_t first_sample, std::span<float> out);
 
     int sample_rate() const { return sample_rate_; }
