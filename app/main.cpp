@@ -60,8 +60,9 @@ int main(int argc, char** argv) {
         }
     }
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-        std::fputs("quimble: needs a terminal: run it with standard input and output on one\n",
-                   stderr);
+        std::fputs(
+            "quimble: this game needs a terminal (standard input and output must both be one)\n",
+            stderr);
         return 1;
     }
     // The back end gives the terminal back as it unwinds, so these can speak plainly.

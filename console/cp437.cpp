@@ -65,7 +65,9 @@ constexpr auto reverse = make_reverse();
 
 }  // namespace
 
-char32_t cp437_glyph(std::uint8_t byte) { return glyphs[byte]; }
+char32_t cp437_glyph(std::uint8_t byte) {
+    return glyphs[byte];
+}
 
 std::optional<std::uint8_t> cp437_byte(char32_t c) {
     auto it = std::lower_bound(reverse.begin(), reverse.end(), std::pair{c, std::uint8_t{0}});

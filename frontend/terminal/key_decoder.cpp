@@ -39,26 +39,43 @@ std::optional<KeyEvent> cursor_key(Cursor key, Modifiers mods) {
     }
     if (mods.ctrl) {
         switch (key) {
-            case Cursor::left: return KeyEvent::special(scan_code::ctrl_left);
-            case Cursor::right: return KeyEvent::special(scan_code::ctrl_right);
-            case Cursor::end: return KeyEvent::special(scan_code::ctrl_end);
-            case Cursor::page_down: return KeyEvent::special(scan_code::ctrl_page_down);
-            case Cursor::home: return KeyEvent::special(scan_code::ctrl_home);
-            case Cursor::page_up: return KeyEvent::special(scan_code::ctrl_page_up);
-            default: return std::nullopt;
+            case Cursor::left:
+                return KeyEvent::special(scan_code::ctrl_left);
+            case Cursor::right:
+                return KeyEvent::special(scan_code::ctrl_right);
+            case Cursor::end:
+                return KeyEvent::special(scan_code::ctrl_end);
+            case Cursor::page_down:
+                return KeyEvent::special(scan_code::ctrl_page_down);
+            case Cursor::home:
+                return KeyEvent::special(scan_code::ctrl_home);
+            case Cursor::page_up:
+                return KeyEvent::special(scan_code::ctrl_page_up);
+            default:
+                return std::nullopt;
         }
     }
     switch (key) {
-        case Cursor::home: return KeyEvent::special(scan_code::home);
-        case Cursor::end: return KeyEvent::special(scan_code::end);
-        case Cursor::page_up: return KeyEvent::special(scan_code::page_up);
-        case Cursor::page_down: return KeyEvent::special(scan_code::page_down);
-        case Cursor::insert: return KeyEvent::special(scan_code::insert);
-        case Cursor::del: return KeyEvent::special(scan_code::del);
-        case Cursor::up: return KeyEvent::special(scan_code::up);
-        case Cursor::down: return KeyEvent::special(scan_code::down);
-        case Cursor::left: return KeyEvent::special(scan_code::left);
-        case Cursor::right: return KeyEvent::special(scan_code::right);
+        case Cursor::home:
+            return KeyEvent::special(scan_code::home);
+        case Cursor::end:
+            return KeyEvent::special(scan_code::end);
+        case Cursor::page_up:
+            return KeyEvent::special(scan_code::page_up);
+        case Cursor::page_down:
+            return KeyEvent::special(scan_code::page_down);
+        case Cursor::insert:
+            return KeyEvent::special(scan_code::insert);
+        case Cursor::del:
+            return KeyEvent::special(scan_code::del);
+        case Cursor::up:
+            return KeyEvent::special(scan_code::up);
+        case Cursor::down:
+            return KeyEvent::special(scan_code::down);
+        case Cursor::left:
+            return KeyEvent::special(scan_code::left);
+        case Cursor::right:
+            return KeyEvent::special(scan_code::right);
     }
     return std::nullopt;
 }
@@ -125,24 +142,36 @@ Parameters parse_parameters(std::string_view text) {
 
 std::optional<Cursor> cursor_letter(char final) {
     switch (final) {
-        case 'A': return Cursor::up;
-        case 'B': return Cursor::down;
-        case 'C': return Cursor::right;
-        case 'D': return Cursor::left;
-        case 'H': return Cursor::home;
-        case 'F': return Cursor::end;
-        default: return std::nullopt;
+        case 'A':
+            return Cursor::up;
+        case 'B':
+            return Cursor::down;
+        case 'C':
+            return Cursor::right;
+        case 'D':
+            return Cursor::left;
+        case 'H':
+            return Cursor::home;
+        case 'F':
+            return Cursor::end;
+        default:
+            return std::nullopt;
     }
 }
 
 // rxvt's shifted (CSI) and controlled (SS3) arrows: a b c d.
 std::optional<Cursor> rxvt_arrow(char final) {
     switch (final) {
-        case 'a': return Cursor::up;
-        case 'b': return Cursor::down;
-        case 'c': return Cursor::right;
-        case 'd': return Cursor::left;
-        default: return std::nullopt;
+        case 'a':
+            return Cursor::up;
+        case 'b':
+            return Cursor::down;
+        case 'c':
+            return Cursor::right;
+        case 'd':
+            return Cursor::left;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -155,16 +184,37 @@ struct TildeKey {
 
 TildeKey tilde_key(int number, KeyDecoder::Flavour flavour) {
     switch (number) {
-        case 1: case 7: return {Cursor::home};
-        case 2: return {Cursor::insert};
-        case 3: return {Cursor::del};
-        case 4: case 8: return {Cursor::end};
-        case 5: return {Cursor::page_up};
-        case 6: return {Cursor::page_down};
-        case 11: case 12: case 13: case 14: case 15: return {std::nullopt, number - 10};
-        case 17: case 18: case 19: case 20: case 21: return {std::nullopt, number - 11};
-        case 23: case 24: return {std::nullopt, number - 12};
-        default: break;
+        case 1:
+        case 7:
+            return {Cursor::home};
+        case 2:
+            return {Cursor::insert};
+        case 3:
+            return {Cursor::del};
+        case 4:
+        case 8:
+            return {Cursor::end};
+        case 5:
+            return {Cursor::page_up};
+        case 6:
+            return {Cursor::page_down};
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            return {std::nullopt, number - 10};
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+            return {std::nullopt, number - 11};
+        case 23:
+        case 24:
+            return {std::nullopt, number - 12};
+        default:
+            break;
     }
     // F13-F20 of the VT220 numbering, which these terminals send for shifted keys.
     static constexpr std::array<int, 8> vt220_f13_f20 = {25, 26, 28, 29, 31, 32, 33, 34};

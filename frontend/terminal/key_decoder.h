@@ -42,10 +42,10 @@ private:
     std::size_t skip_paste(std::string_view s, bool settle);
 
     Flavour flavour_;
-    std::string pending_;     // bytes of an unfinished key
+    std::string pending_;  // bytes of an unfinished key
     Duration pending_since_{0};
-    bool after_cr_ = false;   // CR LF is one Enter
-    bool in_paste_ = false;   // between the bracketed-paste markers
+    bool after_cr_ = false;  // CR LF is one Enter
+    bool in_paste_ = false;  // between the bracketed-paste markers
 };
 
 }  // namespace quimble

@@ -19,10 +19,22 @@ constexpr std::array<std::uint8_t, 6> cube_levels = {0, 95, 135, 175, 215, 255};
 
 // The standard 16 colours in ANSI order: black, red, green, brown, blue, magenta, cyan, grey.
 constexpr std::array<Rgb, 16> ansi_colours = {{
-    {0x00, 0x00, 0x00}, {0xAA, 0x00, 0x00}, {0x00, 0xAA, 0x00}, {0xAA, 0x55, 0x00},
-    {0x00, 0x00, 0xAA}, {0xAA, 0x00, 0xAA}, {0x00, 0xAA, 0xAA}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0xFF, 0x55, 0x55}, {0x55, 0xFF, 0x55}, {0xFF, 0xFF, 0x55},
-    {0x55, 0x55, 0xFF}, {0xFF, 0x55, 0xFF}, {0x55, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF},
+    {0x00, 0x00, 0x00},
+    {0xAA, 0x00, 0x00},
+    {0x00, 0xAA, 0x00},
+    {0xAA, 0x55, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0xAA, 0x00, 0xAA},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0xFF, 0x55, 0x55},
+    {0x55, 0xFF, 0x55},
+    {0xFF, 0xFF, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0xFF, 0x55, 0xFF},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0xFF, 0xFF},
 }};
 
 int distance(Rgb a, Rgb b) {
@@ -40,13 +52,18 @@ int nearest_level(int v) {
     return best;
 }
 
-bool is_blank(std::uint8_t glyph) { return glyph == 0x00 || glyph == 0x20 || glyph == 0xFF; }
+bool is_blank(std::uint8_t glyph) {
+    return glyph == 0x00 || glyph == 0x20 || glyph == 0xFF;
+}
 
 std::uint32_t colour_code(Rgb c, ColourMode mode) {
     switch (mode) {
-        case ColourMode::truecolor: return std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
-        case ColourMode::cube256: return static_cast<std::uint32_t>(nearest_256(c));
-        case ColourMode::ansi16: return static_cast<std::uint32_t>(nearest_16(c));
+        case ColourMode::truecolor:
+            return std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+        case ColourMode::cube256:
+            return static_cast<std::uint32_t>(nearest_256(c));
+        case ColourMode::ansi16:
+            return static_cast<std::uint32_t>(nearest_16(c));
     }
     return 0;
 }
@@ -94,7 +111,8 @@ ColourMode colour_mode_from(const char* colorterm, const char* term) {
         return ColourMode::truecolor;
     }
     const std::string_view t = term ? term : "";
-    if (t.find("256color") != std::string_view::npos || t.find("direct") != std::string_view::npos) {
+    if (t.find("256color") != std::string_view::npos ||
+        t.find("direct") != std::string_view::npos) {
         return ColourMode::cube256;
     }
     return ColourMode::ansi16;
@@ -125,9 +143,12 @@ int nearest_16(Rgb c) {
 }
 
 Renderer::Renderer(ColourMode mode, int rows, int columns)
-    : mode_(mode), rows_(rows), columns_(columns),
+    : mode_(mode),
+      rows_(rows),
+      columns_(columns),
       mirror_(static_cast<std::size_t>(screen_rows * screen_columns)),
-      fg_(unknown_colour), bg_(unknown_colour) {}
+      fg_(unknown_colour),
+      bg_(unknown_colour) {}
 
 void Renderer::resize(int rows, int columns) {
     rows_ = rows;

@@ -51,8 +51,7 @@ void TerminalBackend::handle_signals() {
 
 bool TerminalBackend::present(const Display& display, Duration now) {
     const bool changed = dirty_ || display.screen.generation() != shown_generation_ ||
-                         display.colours != shown_colours_ ||
-                         display.blink_visible != shown_blink_;
+                         display.colours != shown_colours_ || display.blink_visible != shown_blink_;
     if (!changed) {
         return true;
     }
@@ -89,8 +88,7 @@ bool TerminalBackend::collect(Keyboard& keyboard, Duration now) {
 
 void TerminalBackend::pump(const Display& display, Keyboard& keyboard, Duration deadline) {
     for (;;) {
-        handle_signals();
-        Duration now = clock_.now();
+        const Duration now = clock_.now();
         bool got_keys = false;
         for (const KeyEvent& key : decoder_.advance(now)) {
             keyboard.push(key);
@@ -112,6 +110,10 @@ void TerminalBackend::pump(const Display& display, Keyboard& keyboard, Duration 
         if (::ppoll(fds, 2, &timeout, nullptr) < 0 && errno != EINTR) {
             throw TerminalLost{};
         }
+        if ((fds[1].revents & POLLIN) != 0) {
+            handle_signals();
+            continue;  // draw for the new size before going back
+        }
         if ((fds[0].revents & POLLIN) != 0) {
             got_keys = collect(keyboard, clock_.now()) || got_keys;
         } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
@@ -126,10 +128,9 @@ void TerminalBackend::pump(const Display& display, Keyboard& keyboard, Duration 
 void TerminalBackend::finish(const Display& display) {
     session_.leave();
     const TextScreen& screen = display.screen;
-    const std::string text = main_screen_text(frame_of(display), screen.cursor_row(),
-                                              screen.cursor_column(),
-                                              colour_mode_from(std::getenv("COLORTERM"),
-                                                               std::getenv("TERM")));
+    const std::string text =
+        main_screen_text(frame_of(display), screen.cursor_row(), screen.cursor_column(),
+                         colour_mode_from(std::getenv("COLORTERM"), std::getenv("TERM")));
     try {
         session_.write_all(text);
     } catch (const TerminalLost&) {

@@ -27,7 +27,7 @@ int wake_pipe[2] = {-1, -1};
 std::terminate_handler previous_terminate = nullptr;
 
 constexpr std::array<int, 9> ending_signals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT,
-                                               SIGSEGV, SIGBUS,  SIGFPE, SIGILL};
+                                               SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 constexpr std::array<int, 3> waking_signals = {SIGWINCH, SIGTSTP, SIGCONT};
 std::array<struct sigaction, ending_signals.size()> old_ending{};
 std::array<struct sigaction, waking_signals.size()> old_waking{};
@@ -36,7 +36,8 @@ std::array<struct sigaction, waking_signals.size()> old_waking{};
 void give_back_now() {
     if (terminal_held) {
         terminal_held = 0;
-        [[maybe_unused]] auto n = ::write(STDOUT_FILENO, leave_sequence.data(), leave_sequence.size());
+        [[maybe_unused]] auto n =
+            ::write(STDOUT_FILENO, leave_sequence.data(), leave_sequence.size());
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
     }
 }
@@ -79,7 +80,11 @@ TerminalSession::TerminalSession() {
     ending.sa_flags = SA_RESETHAND;
     sigemptyset(&ending.sa_mask);
     for (std::size_t i = 0; i < ending_signals.size(); ++i) {
-        ::sigaction(ending_signals[i], &ending, &old_ending[i]);
+        ::sigaction(ending_signals[i], nullptr, &old_ending[i]);
+        // A signal ignored by whoever started us (nohup) stays ignored.
+        if (old_ending[i].sa_handler != SIG_IGN) {
+            ::sigaction(ending_signals[i], &ending, nullptr);
+        }
     }
     struct sigaction waking {};
     waking.sa_handler = on_waking_signal;
@@ -109,8 +114,8 @@ TerminalSession::~TerminalSession() {
 void TerminalSession::enter() {
     termios raw = saved_modes;
     // What cfmakeraw does: bytes as typed, nothing echoed, Ctrl+C a character.
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                          ICRNL | IXON);
+    raw.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
@@ -138,9 +143,13 @@ void TerminalSession::leave() {
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_modes);
 }
 
-int TerminalSession::input_fd() const { return STDIN_FILENO; }
+int TerminalSession::input_fd() const {
+    return STDIN_FILENO;
+}
 
-int TerminalSession::signal_fd() const { return wake_pipe[0]; }
+int TerminalSession::signal_fd() const {
+    return wake_pipe[0];
+}
 
 TerminalSession::Signals TerminalSession::take_signals() {
     Signals s;

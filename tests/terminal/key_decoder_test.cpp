@@ -11,8 +11,12 @@ namespace {
 using namespace std::chrono_literals;
 namespace sc = scan_code;
 
-KeyEvent ch(int c) { return KeyEvent::character(static_cast<std::uint8_t>(c)); }
-KeyEvent sp(std::uint8_t s) { return KeyEvent::special(s); }
+KeyEvent ch(int c) {
+    return KeyEvent::character(static_cast<std::uint8_t>(c));
+}
+KeyEvent sp(std::uint8_t s) {
+    return KeyEvent::special(s);
+}
 
 struct Case {
     const char* name;
@@ -33,68 +37,122 @@ const std::vector<Case> cases = {
     {"ctrl+letters", std::string("\x01\x03\x1a"), {ch(1), ch(3), ch(26)}},
     {"ctrl+2 is NUL", std::string(1, '\0'), {sp(sc::ctrl_2)}},
     {"utf-8 in code page 437", "\xc3\xa9\xe2\x96\x88\xc2\xa0", {ch(0x82), ch(0xDB), ch(0xFF)}},
-    {"utf-8 not in code page 437", "\xe2\x82\xac" "a", {ch('a')}},
+    {"utf-8 not in code page 437",
+     "\xe2\x82\xac"
+     "a",
+     {ch('a')}},
     {"control pictures are not typed", "\xe2\x98\xba", {}},
-    {"broken utf-8", "\xc3" "a\x80\xff" "b", {ch('a'), ch('b')}},
-    {"overlong utf-8", "\xc0\xaf\xe0\x80\xaf" "c", {ch('c')}},
+    {"broken utf-8",
+     "\xc3"
+     "a\x80\xff"
+     "b",
+     {ch('a'), ch('b')}},
+    {"overlong utf-8",
+     "\xc0\xaf\xe0\x80\xaf"
+     "c",
+     {ch('c')}},
     // Function keys: xterm, VTE, kitty, tmux.
-    {"F1-F4 SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS",
-     {sp(sc::function_key(1)), sp(sc::function_key(2)), sp(sc::function_key(3)), sp(sc::function_key(4))}},
-    {"F5-F12 tilde", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
-     {sp(sc::function_key(5)), sp(sc::function_key(6)), sp(sc::function_key(7)), sp(sc::function_key(8)),
-      sp(sc::function_key(9)), sp(sc::function_key(10)), sp(sc::function_key(11)), sp(sc::function_key(12))}},
-    {"shift/ctrl/alt F1", "\x1b[1;2P\x1b[1;5P\x1b[1;3P",
+    {"F1-F4 SS3",
+     "\x1bOP\x1bOQ\x1bOR\x1bOS",
+     {sp(sc::function_key(1)), sp(sc::function_key(2)), sp(sc::function_key(3)),
+      sp(sc::function_key(4))}},
+    {"F5-F12 tilde",
+     "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+     {sp(sc::function_key(5)), sp(sc::function_key(6)), sp(sc::function_key(7)),
+      sp(sc::function_key(8)), sp(sc::function_key(9)), sp(sc::function_key(10)),
+      sp(sc::function_key(11)), sp(sc::function_key(12))}},
+    {"shift/ctrl/alt F1",
+     "\x1b[1;2P\x1b[1;5P\x1b[1;3P",
      {sp(sc::shift_function_key(1)), sp(sc::ctrl_function_key(1)), sp(sc::alt_function_key(1))}},
-    {"shift/ctrl/alt F12", "\x1b[24;2~\x1b[24;5~\x1b[24;3~",
+    {"shift/ctrl/alt F12",
+     "\x1b[24;2~\x1b[24;5~\x1b[24;3~",
      {sp(sc::shift_function_key(12)), sp(sc::ctrl_function_key(12)), sp(sc::alt_function_key(12))}},
-    {"alt wins over ctrl and shift", "\x1b[15;8~\x1b[15;6~",
+    {"alt wins over ctrl and shift",
+     "\x1b[15;8~\x1b[15;6~",
      {sp(sc::alt_function_key(5)), sp(sc::ctrl_function_key(5))}},
-    {"SS3 with modifier", "\x1bO2P\x1bO1;5Q", {sp(sc::shift_function_key(1)), sp(sc::ctrl_function_key(2))}},
+    {"SS3 with modifier",
+     "\x1bO2P\x1bO1;5Q",
+     {sp(sc::shift_function_key(1)), sp(sc::ctrl_function_key(2))}},
     {"CSI P without parameters", "\x1b[P", {sp(sc::function_key(1))}},
     {"super/meta keys are not PC keys", "\x1b[1;9P\x1b[15;17~x", {ch('x')}},
     // rxvt.
-    {"rxvt F1-F5", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~",
-     {sp(sc::function_key(1)), sp(sc::function_key(2)), sp(sc::function_key(3)), sp(sc::function_key(4)),
-      sp(sc::function_key(5))}},
-    {"rxvt ctrl F", "\x1b[11^\x1b[24^", {sp(sc::ctrl_function_key(1)), sp(sc::ctrl_function_key(12))}},
-    {"rxvt shift F", "\x1b[25~\x1b[34~\x1b[23$\x1b[24$",
+    {"rxvt F1-F5",
+     "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~",
+     {sp(sc::function_key(1)), sp(sc::function_key(2)), sp(sc::function_key(3)),
+      sp(sc::function_key(4)), sp(sc::function_key(5))}},
+    {"rxvt ctrl F",
+     "\x1b[11^\x1b[24^",
+     {sp(sc::ctrl_function_key(1)), sp(sc::ctrl_function_key(12))}},
+    {"rxvt shift F",
+     "\x1b[25~\x1b[34~\x1b[23$\x1b[24$",
      {sp(sc::shift_function_key(3)), sp(sc::shift_function_key(10)), sp(sc::shift_function_key(11)),
       sp(sc::shift_function_key(12))}},
-    {"rxvt ctrl+shift F", "\x1b[25^\x1b[25@", {sp(sc::ctrl_function_key(3)), sp(sc::ctrl_function_key(3))}},
+    {"rxvt ctrl+shift F",
+     "\x1b[25^\x1b[25@",
+     {sp(sc::ctrl_function_key(3)), sp(sc::ctrl_function_key(3))}},
     {"rxvt alt F via ESC ESC", "\x1b\x1b[11~", {sp(sc::alt_function_key(1))}},
-    {"rxvt editing keys", "\x1b[7~\x1b[8~\x1b[5^\x1b[7^\x1b[8^\x1b[2$",
-     {sp(sc::home), sp(sc::end), sp(sc::ctrl_page_up), sp(sc::ctrl_home), sp(sc::ctrl_end), sp(sc::insert)}},
+    {"rxvt editing keys",
+     "\x1b[7~\x1b[8~\x1b[5^\x1b[7^\x1b[8^\x1b[2$",
+     {sp(sc::home), sp(sc::end), sp(sc::ctrl_page_up), sp(sc::ctrl_home), sp(sc::ctrl_end),
+      sp(sc::insert)}},
     {"rxvt arrows", "\x1b[a\x1bOd\x1bOc", {sp(sc::up), sp(sc::ctrl_left), sp(sc::ctrl_right)}},
     // Linux console.
-    {"linux F1-F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
-     {sp(sc::function_key(1)), sp(sc::function_key(2)), sp(sc::function_key(3)), sp(sc::function_key(4)),
-      sp(sc::function_key(5))}},
+    {"linux F1-F5",
+     "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+     {sp(sc::function_key(1)), sp(sc::function_key(2)), sp(sc::function_key(3)),
+      sp(sc::function_key(4)), sp(sc::function_key(5))}},
     // Cursor and editing keys.
-    {"arrows CSI and SS3", "\x1b[A\x1b[B\x1b[C\x1b[D\x1bOA\x1bOD",
+    {"arrows CSI and SS3",
+     "\x1b[A\x1b[B\x1b[C\x1b[D\x1bOA\x1bOD",
      {sp(sc::up), sp(sc::down), sp(sc::right), sp(sc::left), sp(sc::up), sp(sc::left)}},
-    {"home end letters", "\x1b[H\x1b[F\x1bOH\x1bOF", {sp(sc::home), sp(sc::end), sp(sc::home), sp(sc::end)}},
-    {"tilde 1-6", "\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~",
+    {"home end letters",
+     "\x1b[H\x1b[F\x1bOH\x1bOF",
+     {sp(sc::home), sp(sc::end), sp(sc::home), sp(sc::end)}},
+    {"tilde 1-6",
+     "\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~",
      {sp(sc::home), sp(sc::insert), sp(sc::del), sp(sc::end), sp(sc::page_up), sp(sc::page_down)}},
-    {"ctrl forms", "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~",
-     {sp(sc::ctrl_left), sp(sc::ctrl_right), sp(sc::ctrl_home), sp(sc::ctrl_end), sp(sc::ctrl_page_up),
-      sp(sc::ctrl_page_down)}},
+    {"ctrl forms",
+     "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~",
+     {sp(sc::ctrl_left), sp(sc::ctrl_right), sp(sc::ctrl_home), sp(sc::ctrl_end),
+      sp(sc::ctrl_page_up), sp(sc::ctrl_page_down)}},
     {"ctrl keys without a PC form", "\x1b[1;5A\x1b[3;5~\x1b[2;5~z", {ch('z')}},
     {"shift cursor is the plain key", "\x1b[1;2A\x1b[3;2~", {sp(sc::up), sp(sc::del)}},
     {"alt cursor is no PC key", "\x1b[1;3A\x1b\x1b[A", {}},
     {"shift+tab", "\x1b[Z", {sp(sc::shift_tab)}},
     // Alt+key.
-    {"alt letters", "\x1b" "a\x1bZ\x1bq", {sp(sc::alt_letter('a')), sp(sc::alt_letter('Z')), sp(sc::alt_letter('q'))}},
-    {"alt digits and - =", "\x1b" "1\x1b" "0\x1b-\x1b=",
+    {"alt letters",
+     "\x1b"
+     "a\x1bZ\x1bq",
+     {sp(sc::alt_letter('a')), sp(sc::alt_letter('Z')), sp(sc::alt_letter('q'))}},
+    {"alt digits and - =",
+     "\x1b"
+     "1\x1b"
+     "0\x1b-\x1b=",
      {sp(sc::alt_digit('1')), sp(sc::alt_digit('0')), sp(sc::alt_minus), sp(sc::alt_equals)}},
     {"alt with other keys", "\x1b!\x1b\x7f\x1b\xc3\xa9k", {ch('k')}},
     {"two escapes then a letter", "\x1b\x1bx", {ch(27), sp(sc::alt_letter('x'))}},
     // Dropped whole.
-    {"unknown CSI", "\x1b[99~\x1b[5x\x1b[1;2;3;4;5;6A" "a", {ch('a')}},
-    {"CSI with intermediates", "\x1b[1 q" "b", {ch('b')}},
-    {"SGR mouse", "\x1b[<0;10;5M\x1b[<0;10;5m" "c", {ch('c')}},
+    {"unknown CSI",
+     "\x1b[99~\x1b[5x\x1b[1;2;3;4;5;6A"
+     "a",
+     {ch('a')}},
+    {"CSI with intermediates",
+     "\x1b[1 q"
+     "b",
+     {ch('b')}},
+    {"SGR mouse",
+     "\x1b[<0;10;5M\x1b[<0;10;5m"
+     "c",
+     {ch('c')}},
     {"X10 mouse", "\x1b[M !!d", {ch('d')}},
-    {"focus reports", "\x1b[I\x1b[O" "e", {ch('e')}},
-    {"kitty CSI u", "\x1b[97;5u" "f", {ch('f')}},
+    {"focus reports",
+     "\x1b[I\x1b[O"
+     "e",
+     {ch('e')}},
+    {"kitty CSI u",
+     "\x1b[97;5u"
+     "f",
+     {ch('f')}},
     {"bracketed paste", "\x1b[200~pasted \x1b[A text\x1b[201~g", {ch('g')}},
     {"CSI broken by a control byte", "\x1b[1;\x03", {ch(3)}},
 };
@@ -163,12 +221,12 @@ TEST(KeyDecoder, UnfinishedThingsAtTheTimeout) {
         std::vector<KeyEvent> keys;
     };
     const std::vector<Pending> pending = {
-        {"\x1b\x1b", {ch(27), ch(27)}},                 // Escape pressed twice
-        {"\x1bO", {sp(sc::alt_letter('O'))}},           // Alt+O, not SS3
-        {"\x1b[", {}},                                  // Alt+[ is no PC key
-        {"\x1b[1;5", {}},                               // a sequence cut short: no stray letters
-        {"\xe2\x96", {}},                               // half a character
-        {"\x1b[200~never ends", {}},                    // a lost paste end must not eat the keys
+        {"\x1b\x1b", {ch(27), ch(27)}},        // Escape pressed twice
+        {"\x1bO", {sp(sc::alt_letter('O'))}},  // Alt+O, not SS3
+        {"\x1b[", {}},                         // Alt+[ is no PC key
+        {"\x1b[1;5", {}},                      // a sequence cut short: no stray letters
+        {"\xe2\x96", {}},                      // half a character
+        {"\x1b[200~never ends", {}},           // a lost paste end must not eat the keys
     };
     for (const Pending& p : pending) {
         KeyDecoder decoder;

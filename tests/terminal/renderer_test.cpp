@@ -14,10 +14,22 @@ namespace {
 using testing::TinyTerminal;
 
 constexpr std::array<Rgb, 16> standard_colours = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
 }};
 
 struct Page {
@@ -49,9 +61,11 @@ void expect_shows(const TinyTerminal& t, const Page& page, int top, int left) {
             const auto& cell = t.at(top + row, left + column);
             const char32_t glyph = hidden ? U' ' : cp437_glyph(page.bytes[i]);
             ASSERT_EQ(cell.glyph, glyph) << "row " << row + 1 << " column " << column + 1;
-            ASSERT_EQ(cell.bg, page.colours[(attribute >> 4) & 7]) << "row " << row + 1 << " column " << column + 1;
+            ASSERT_EQ(cell.bg, page.colours[(attribute >> 4) & 7])
+                << "row " << row + 1 << " column " << column + 1;
             if (glyph != U' ' && glyph != U'\u00A0') {
-                ASSERT_EQ(cell.fg, page.colours[attribute & 15]) << "row " << row + 1 << " column " << column + 1;
+                ASSERT_EQ(cell.fg, page.colours[attribute & 15])
+                    << "row " << row + 1 << " column " << column + 1;
             }
         }
     }
@@ -134,7 +148,8 @@ TEST(Renderer, OneColourChangePerRun) {
         ++sgr_count;
     }
     EXPECT_EQ(sgr_count, 1u) << out;
-    EXPECT_EQ(out.find("\x1b[", out.find("m") + 1), std::string::npos) << "more than one move: " << out;
+    EXPECT_EQ(out.find("\x1b[", out.find("m") + 1), std::string::npos)
+        << "more than one move: " << out;
 }
 
 TEST(Renderer, PaletteChangeRecoloursEveryCellOfThatColour) {
@@ -221,14 +236,16 @@ TEST(ColourModes, NearestColours) {
         int in_16;
     };
     const Pick picks[] = {
-        {{0, 0, 0}, 16, 0},           {{255, 255, 255}, 231, 15},    {{0xAA, 0, 0}, 124, 1},
-        {{0, 0, 0xAA}, 19, 4},        {{0xAA, 0x55, 0}, 130, 3},     {{0x55, 0x55, 0x55}, 240, 8},
-        {{0xAA, 0xAA, 0xAA}, 248, 7}, {{0x55, 0xFF, 0xFF}, 87, 14},  {{0xFF, 0x55, 0x55}, 203, 9},
-        {{0x80, 0x80, 0x80}, 244, 7}, {{0x12, 0x34, 0x56}, 23, 8},   {{0xF0, 0x60, 0x00}, 202, 3},
+        {{0, 0, 0}, 16, 0},           {{255, 255, 255}, 231, 15},   {{0xAA, 0, 0}, 124, 1},
+        {{0, 0, 0xAA}, 19, 4},        {{0xAA, 0x55, 0}, 130, 3},    {{0x55, 0x55, 0x55}, 240, 8},
+        {{0xAA, 0xAA, 0xAA}, 248, 7}, {{0x55, 0xFF, 0xFF}, 87, 14}, {{0xFF, 0x55, 0x55}, 203, 9},
+        {{0x80, 0x80, 0x80}, 244, 7}, {{0x12, 0x34, 0x56}, 23, 8},  {{0xF0, 0x60, 0x00}, 202, 3},
     };
     for (const Pick& p : picks) {
-        EXPECT_EQ(nearest_256(p.colour), p.in_256) << int(p.colour.r) << ',' << int(p.colour.g) << ',' << int(p.colour.b);
-        EXPECT_EQ(nearest_16(p.colour), p.in_16) << int(p.colour.r) << ',' << int(p.colour.g) << ',' << int(p.colour.b);
+        EXPECT_EQ(nearest_256(p.colour), p.in_256)
+            << int(p.colour.r) << ',' << int(p.colour.g) << ',' << int(p.colour.b);
+        EXPECT_EQ(nearest_16(p.colour), p.in_16)
+            << int(p.colour.r) << ',' << int(p.colour.g) << ',' << int(p.colour.b);
     }
 }
 
