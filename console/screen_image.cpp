@@ -208,14 +208,15 @@ ImageResult load_screen_image(std::span<const fs::path> folders, std::string_vie
 
 std::vector<std::uint8_t> make_screen_image(std::span<const std::uint8_t, page_bytes> page) {
     const ImageHeader h = whole_screen_header;
-    std::vector<std::uint8_t> file{h.marker,
-                                   static_cast<std::uint8_t>(h.segment & 0xFF),
-                                   static_cast<std::uint8_t>(h.segment >> 8),
-                                   static_cast<std::uint8_t>(h.offset & 0xFF),
-                                   static_cast<std::uint8_t>(h.offset >> 8),
-                                   static_cast<std::uint8_t>(h.length & 0xFF),
-                                   static_cast<std::uint8_t>(h.length >> 8)};
-    file.insert(file.end(), page.begin(), page.end());
+    std::vector<std::uint8_t> file(image_header_bytes + page_bytes);
+    file[0] = h.marker;
+    file[1] = static_cast<std::uint8_t>(h.segment & 0xFF);
+    file[2] = static_cast<std::uint8_t>(h.segment >> 8);
+    file[3] = static_cast<std::uint8_t>(h.offset & 0xFF);
+    file[4] = static_cast<std::uint8_t>(h.offset >> 8);
+    file[5] = static_cast<std::uint8_t>(h.length & 0xFF);
+    file[6] = static_cast<std::uint8_t>(h.length >> 8);
+    std::copy(page.begin(), page.end(), file.begin() + image_header_bytes);
     return file;
 }
 
