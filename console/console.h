@@ -30,7 +30,7 @@ struct ConsoleOptions {
     // How long one pass of a counting pause takes.
     Duration counting_pass = std::chrono::microseconds(200);
     // How long a poll that finds no key lets the back end sleep.
-    Duration poll_nap = std::chrono::milliseconds(5);
+    Duration poll_nap = std::chrono::milliseconds(10);
 };
 
 class Console {
