@@ -25,6 +25,35 @@ constexpr int green = 2;
 constexpr int red = 4;
 constexpr int bright_blue = 9;
 
+struct Tone {
+    int frequency_hz;
+    float duration_ticks;  // 0: no tone
+};
+
+// One frame of the animation: the colour of black, up to two tones, the picture.
+struct AnimationFrame {
+    int palette;
+    bool tones_first;  // the tones come before the palette change
+    Tone tones[2];
+    std::string_view image;
+};
+
+constexpr AnimationFrame animation_frames[13] = {
+    {blue, false, {{591, 2}, {silent_hz, 1}}, "win1.bsv"},
+    {black, true, {{555, 3}, {silent_hz, 1}}, "win2.bsv"},
+    {blue, false, {{silent_hz, 16}, {}}, "win3.bsv"},
+    {black, false, {{591, 2}, {silent_hz, 1}}, "win4.bsv"},
+    {blue, false, {{555, 3}, {}}, "win3.bsv"},
+    {bright_blue, false, {{silent_hz, 16}, {}}, "win2.bsv"},
+    {blue, false, {{591, 2}, {silent_hz, 1}}, "win1.bsv"},
+    {green, false, {{591, 3}, {silent_hz, 1}}, "win4.bsv"},
+    {blue, false, {{591, 1}, {silent_hz, 1}}, "win5.bsv"},
+    {green, false, {{595, 2}, {silent_hz, 2}}, "win6.bsv"},
+    {blue, false, {{591, 2}, {silent_hz, 2}}, "win5.bsv"},
+    {green, false, {{555, 3}, {silent_hz, 2}}, "win4.bsv"},
+    {black, false, {{}, {}}, "win1.bsv"},
+};
+
 // The banner picture: '#' full block, ',' lower half block, '\'' upper half block.
 constexpr std::string_view banner_picture[6] = {
     "    ,##,   ,##,  ,#,  ,##,   ,##, ,##,   ,##, ,#########, ,########,  ,###,",
@@ -88,78 +117,15 @@ Screen run_win(Game& game) {
     }
 
     // Animation. Each image is read again whenever its frame comes up.
-    con.set_palette(0, blue);
-    con.play_tone(591, 2);
-    con.play_tone(silent_hz, 1);
-    con.load_screen_image("win1.bsv");
-    con.counting_pause(frame_pause);
-
-    con.play_tone(555, 3);
-    con.play_tone(silent_hz, 1);
-    con.set_palette(0, black);
-    con.load_screen_image("win2.bsv");
-    con.counting_pause(frame_pause);
-
-    con.set_palette(0, blue);
-    con.play_tone(silent_hz, 16);
-    con.load_screen_image("win3.bsv");
-    con.counting_pause(frame_pause);
-
-    con.set_palette(0, black);
-    con.play_tone(591, 2);
-    con.play_tone(silent_hz, 1);
-    con.load_screen_image("win4.bsv");
-    con.counting_pause(frame_pause);
-
-    con.set_palette(0, blue);
-    con.play_tone(555, 3);
-    con.load_screen_image("win3.bsv");
-    con.counting_pause(frame_pause);
-
-    con.set_palette(0, bright_blue);
-    con.play_tone(silent_hz, 16);
-    con.load_screen_image("win2.bsv");
-    con.counting_pause(frame_pause);
-
-    con.set_palette(0, blue);
-    con.play_tone(591, 2);
-    con.play_tone(silent_hz, 1);
-    con.load_screen_image("win1.bsv");
-    con.counting_pause(frame_pause);
-
-    con.set_palette(0, green);
-    con.play_tone(591, 3);
-    con.play_tone(silent_hz, 1);
-    con.load_screen_image("win4.bsv");
-    con.counting_pause(frame_pause);
-
-    con.set_palette(0, blue);
-    con.play_tone(591, 1);
-    con.play_tone(silent_hz, 1);
-    con.load_screen_image("win5.bsv");
-    con.counting_pause(frame_pause);
-
-    con.set_palette(0, green);
-    con.play_tone(595, 2);
-    con.play_tone(silent_hz, 2);
-    con.load_screen_image("win6.bsv");
-    con.counting_pause(frame_pause);
-
-    con.set_palette(0, blue);
-    con.play_tone(591, 2);
-    con.play_tone(silent_hz, 2);
-    con.load_screen_image("win5.bsv");
-    con.counting_pause(frame_pause);
-
-    con.set_palette(0, green);
-    con.play_tone(555, 3);
-    con.play_tone(silent_hz, 2);
-    con.load_screen_image("win4.bsv");
-    con.counting_pause(frame_pause);
-
-    con.set_palette(0, black);
-    con.load_screen_image("win1.bsv");
-    con.counting_pause(frame_pause);
+    for (const AnimationFrame& frame : animation_frames) {
+        if (!frame.tones_first) con.set_palette(0, frame.palette);
+        for (const Tone& tone : frame.tones) {
+            if (tone.duration_ticks > 0) con.play_tone(tone.frequency_hz, tone.duration_ticks);
+        }
+        if (frame.tones_first) con.set_palette(0, frame.palette);
+        con.load_screen_image(frame.image);
+        con.counting_pause(frame_pause);
+    }
 
     // Banner. The line end on row 25 scrolls rows 1-24 once; each line then lands on
     // row 24 and is pushed up by the next, so the six end on rows 19-24.
