@@ -5,11 +5,12 @@
 
 namespace quimble {
 
-void render_page(const Display& display, const CellFont& font, std::span<std::uint32_t> pixels) {
+bool render_page(const Display& display, const CellFont& font, std::span<std::uint32_t> pixels) {
     assert(pixels.size() >= page_pixels);
     const auto page = display.screen.page();
     std::array<std::uint32_t, 16> colours{};
     for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = argb_of(display.colours[i]);
+    bool blinks = false;
 
     for (int row = 0; row < screen_rows; ++row) {
         for (int column = 0; column < screen_columns; ++column) {
@@ -17,6 +18,7 @@ void render_page(const Display& display, const CellFont& font, std::span<std::ui
             const std::uint8_t attribute = page[at + 1];
             const std::uint32_t fg = colours[attribute & 0x0F];
             const std::uint32_t bg = colours[(attribute >> 4) & 0x07];
+            blinks = blinks || (attribute & 0x80) != 0;
             const bool hidden = (attribute & 0x80) != 0 && !display.blink_visible;
             const Glyph& glyph = font.glyphs[page[at]];
             std::uint32_t* out = pixels.data() + static_cast<std::size_t>(row * glyph_height) * page_width_px +
@@ -27,6 +29,7 @@ void render_page(const Display& display, const CellFont& font, std::span<std::ui
             }
         }
     }
+    return blinks;
 }
 
 void scale_pixels(std::span<const std::uint32_t> page, int scale, std::span<std::uint32_t> out) {

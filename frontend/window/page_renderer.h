@@ -22,7 +22,8 @@ constexpr std::uint32_t argb_of(Rgb c) {
 
 // Draws every cell in its colours after the palette; a blinking cell shows only its
 // background while `blink_visible` is false. `pixels` holds page_pixels, row by row.
-void render_page(const Display& display, const CellFont& font, std::span<std::uint32_t> pixels);
+// Returns whether any cell blinks.
+bool render_page(const Display& display, const CellFont& font, std::span<std::uint32_t> pixels);
 
 // Each pixel of a 640 x 400 image as a `scale` x `scale` square (for crisp scaling).
 void scale_pixels(std::span<const std::uint32_t> page, int scale, std::span<std::uint32_t> out);

@@ -28,7 +28,7 @@ namespace {
     X(DestroyWindow) X(SetWindowMinimumSize) X(CreateRenderer) X(DestroyRenderer)         \
     X(GetRendererOutputSize) X(CreateTexture) X(DestroyTexture) X(UpdateTexture)          \
     X(SetRenderDrawColor) X(RenderClear) X(RenderCopy) X(RenderPresent) X(PollEvent)      \
-    X(WaitEventTimeout) X(StartTextInput)
+    X(WaitEventTimeout) X(StartTextInput) X(PumpEvents) X(PeepEvents)
 
 struct SdlApi {
 #define QUIMBLE_SDL_MEMBER(name) decltype(&SDL_##name) name = nullptr;
@@ -58,6 +58,8 @@ const SdlApi* load_sdl() {
     return api ? &*api : nullptr;
 }
 
+// Pumps of the display's queue this close together find nothing the first did not.
+constexpr Duration pump_gap = std::chrono::milliseconds(1);
 constexpr int default_width = 640;  // the page in a 4:3 area: 640 x 400 shown as 640 x 480
 constexpr int default_height = 480;
 
@@ -124,7 +126,8 @@ WindowBackend::~WindowBackend() = default;
 
 bool WindowBackend::present(const Display& display, Duration now) {
     const bool changed = dirty_ || display.screen.generation() != shown_generation_ ||
-                         display.colours != shown_colours_ || display.blink_visible != shown_blink_;
+                         display.colours != shown_colours_ ||
+                         (shown_blinks_ && display.blink_visible != shown_blink_);
     if (!changed) return true;
     if (now < next_frame_at_) return false;
     const SdlApi& api = sdl_->api;
@@ -148,7 +151,7 @@ bool WindowBackend::present(const Display& display, Duration now) {
         scaled_.assign(scale > 1 ? page_pixels * static_cast<std::size_t>(scale * scale) : 0, 0);
     }
 
-    render_page(display, font_, page_);
+    shown_blinks_ = render_page(display, font_, page_);
     const std::uint32_t* pixels = page_.data();
     if (scale > 1) {
         scale_pixels(page_, scale, scaled_);
@@ -212,9 +215,18 @@ bool WindowBackend::handle_event(const void* raw, Keyboard& keyboard) {
 void WindowBackend::pump(const Display& display, Keyboard& keyboard, Duration deadline) {
     const SdlApi& api = sdl_->api;
     bool got_keys = false;
-    for (;;) {
+    for (bool first = true;; first = false) {
         SDL_Event event;
-        while (api.PollEvent(&event) != 0) got_keys = handle_event(&event, keyboard) || got_keys;
+        // Each look at the display's queue costs a dozen system calls; a poll that
+        // follows a wait at once has nothing new to find.
+        const Duration before = clock_.now();
+        if (!first || deadline > before || before - last_pumped_ >= pump_gap) {
+            api.PumpEvents();
+            last_pumped_ = before;
+            while (api.PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+                got_keys = handle_event(&event, keyboard) || got_keys;
+            }
+        }
         const Duration now = clock_.now();
         const bool drawn = present(display, now);
         if (got_keys || now >= deadline) return;
@@ -226,6 +238,9 @@ void WindowBackend::pump(const Display& display, Keyboard& keyboard, Duration de
             60'000);
         if (api.WaitEventTimeout(&event, static_cast<int>(wait_ms)) != 0) {
             got_keys = handle_event(&event, keyboard) || got_keys;
+        } else if (drawn && clock_.now() >= deadline) {
+            last_pumped_ = clock_.now();
+            return;  // a quiet wait: nothing new to collect or show
         }
     }
 }

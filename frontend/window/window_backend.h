@@ -53,7 +53,9 @@ private:
     std::uint64_t shown_generation_ = 0;
     std::array<Rgb, 16> shown_colours_{};
     bool shown_blink_ = true;
+    bool shown_blinks_ = false;  // whether any shown cell blinks (else the phase does not matter)
     Duration next_frame_at_{0};
+    Duration last_pumped_{-std::chrono::hours(1)};  // when SDL last looked for events
 };
 
 }  // namespace quimble
