@@ -24,9 +24,10 @@ using namespace quimble;
 
 namespace {
 
-constexpr std::string_view usage = "usage: quimble-screenshot PICTURE OUT.png [--hidden] [--scale N]\n"
-                                   "A PICTURE whose name ends in .txt is a picture source, anything else a "
-                                   "screen image.\n";
+constexpr std::string_view usage =
+    "usage: quimble-screenshot PICTURE OUT.png [--hidden] [--scale N]\n"
+    "A PICTURE whose name ends in .txt is a picture source, anything else a "
+    "screen image.\n";
 constexpr std::uintmax_t max_input_bytes = 16u << 20;
 
 int fail(const std::string& message) {
@@ -34,7 +35,8 @@ int fail(const std::string& message) {
     return 1;
 }
 
-bool read_file(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+bool read_file(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
+               std::string& error) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         error = path.string() + ": no such file";
@@ -87,13 +89,15 @@ int main(int argc, char** argv) {
     TextScreen screen;
     if (in_path.extension() == ".txt") {
         Page page{};
-        if (!compile_picture(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), page,
-                             error)) {
+        if (!compile_picture(
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), page,
+                error)) {
             return fail(in_path.string() + ": " + error);
         }
         screen.store_bytes(0, page);
     } else if (const ImageResult result = apply_screen_image(bytes, screen); result != 0) {
-        return fail(in_path.string() + ": not a whole screen image (error " + std::to_string(result) + ")");
+        return fail(in_path.string() + ": not a whole screen image (error " +
+                    std::to_string(result) + ")");
     }
 
     std::string note;
@@ -110,7 +114,8 @@ int main(int argc, char** argv) {
         scale_pixels(pixels, scale, scaled);
         pixels.swap(scaled);
     }
-    const std::vector<std::uint8_t> png = encode_png(pixels, page_width_px * scale, page_height_px * scale);
+    const std::vector<std::uint8_t> png =
+        encode_png(pixels, page_width_px * scale, page_height_px * scale);
     std::ofstream out(std::string(names[1]), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     out.close();

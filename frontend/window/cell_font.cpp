@@ -29,10 +29,18 @@ constexpr std::string_view box_arms[] = {
 
 // The first and the last row of a horizontal arm, and the first and last column of a
 // vertical one.
-int top_of(int weight) { return weight == 2 ? 5 : single_y; }
-int bottom_of(int weight) { return weight == 2 ? 9 : single_y; }
-int left_of(int weight) { return weight == 2 ? 1 : single_x; }
-int right_of(int weight) { return weight == 2 ? 5 : single_x; }
+int top_of(int weight) {
+    return weight == 2 ? 5 : single_y;
+}
+int bottom_of(int weight) {
+    return weight == 2 ? 9 : single_y;
+}
+int left_of(int weight) {
+    return weight == 2 ? 1 : single_x;
+}
+int right_of(int weight) {
+    return weight == 2 ? 5 : single_x;
+}
 
 class Canvas {
 public:
@@ -42,7 +50,9 @@ public:
     void vline(int x, int y0, int y1) {
         for (int y = y0; y <= y1; ++y) set(x, y);
     }
-    void set(int x, int y) { glyph_[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(0x80 >> x); }
+    void set(int x, int y) {
+        glyph_[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(0x80 >> x);
+    }
     Glyph glyph() const { return glyph_; }
 
 private:
@@ -127,7 +137,8 @@ Glyph picture(int first_row, std::initializer_list<std::string_view> rows) {
     int y = first_row;
     for (const std::string_view row : rows) {
         for (std::size_t x = 0; x < row.size() && x < glyph_width; ++x) {
-            if (row[x] == '#') g[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(0x80 >> x);
+            if (row[x] == '#')
+                g[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(0x80 >> x);
         }
         ++y;
     }
@@ -219,15 +230,24 @@ constexpr Small small_letters[] = {
 
 std::optional<Glyph> drawn_glyph(std::uint8_t byte) {
     switch (byte) {
-        case 176: return rows_of(0x88, 0x22);
-        case 177: return rows_of(0xAA, 0x55);
-        case 178: return rows_of(0x77, 0xDD);
-        case 219: return band(0, 15, 0xFF);
-        case 220: return band(8, 15, 0xFF);
-        case 221: return band(0, 15, 0xF0);
-        case 222: return band(0, 15, 0x0F);
-        case 223: return band(0, 7, 0xFF);
-        default: break;
+        case 176:
+            return rows_of(0x88, 0x22);
+        case 177:
+            return rows_of(0xAA, 0x55);
+        case 178:
+            return rows_of(0x77, 0xDD);
+        case 219:
+            return band(0, 15, 0xFF);
+        case 220:
+            return band(8, 15, 0xFF);
+        case 221:
+            return band(0, 15, 0xF0);
+        case 222:
+            return band(0, 15, 0x0F);
+        case 223:
+            return band(0, 7, 0xFF);
+        default:
+            break;
     }
     if (byte >= 179 && byte <= 218) {
         const std::string_view d = box_arms[byte - 179];
@@ -239,69 +259,98 @@ std::optional<Glyph> drawn_glyph(std::uint8_t byte) {
 std::optional<Glyph> spare_glyph(std::uint8_t byte) {
     const Glyph face = picture(2, {"  ####  ", " #    # ", "#      #", "# #  # #", "#      #",
                                    "#      #", "# #  # #", "#  ##  #", " #    # ", "  ####  "});
-    const Glyph ring = picture(5, {"  ####  ", " ##  ## ", " #    # ", " #    # ", " ##  ## ",
-                                   "  ####  "});
+    const Glyph ring =
+        picture(5, {"  ####  ", " ##  ## ", " #    # ", " #    # ", " ##  ## ", "  ####  "});
     const Glyph up_down = picture(3, {"   ##   ", "  ####  ", " ###### ", "   ##   ", "   ##   ",
                                       "   ##   ", "   ##   ", " ###### ", "  ####  ", "   ##   "});
     switch (byte) {
-        case 1: return face;
+        case 1:
+            return face;
         case 2: {
             Glyph g = picture(2, {"  ####  ", " ###### ", "########", "## ## ##", "########",
                                   "########", "## ## ##", "###  ###", " ###### ", "  ####  "});
             return g;
         }
-        case 3: return picture(4, {" ## ##  ", "####### ", "####### ", "####### ", " #####  ",
-                                   "  ###   ", "   #    "});
-        case 4: return picture(4, {"   #    ", "  ###   ", " #####  ", "####### ", " #####  ",
-                                   "  ###   ", "   #    "});
-        case 5: return picture(3, {"   ##   ", "  ####  ", "  ####  ", "   ##   ", " ## ## #",
-                                   "########", " ## ## #", "   ##   ", "  ####  "});
-        case 6: return picture(3, {"   #    ", "  ###   ", " #####  ", "####### ", "####### ",
-                                   " # # #  ", "   #    ", "  ###   "});
-        case 7: return picture(6, {"   ##   ", "  ####  ", "  ####  ", "   ##   "});
-        case 8: return inverted(picture(6, {"   ##   ", "  ####  ", "  ####  ", "   ##   "}));
-        case 9: return ring;
-        case 10: return inverted(ring);
-        case 11: return picture(3, {"   #####", "      ##", "     # #", " ####  #", "##  ##  ",
-                                    "##  ##  ", "##  ##  ", "##  ##  ", " ####   "});
-        case 12: return picture(3, {"  ####  ", " ##  ## ", " ##  ## ", " ##  ## ", "  ####  ",
-                                    "   ##   ", " ###### ", "   ##   ", "   ##   "});
-        case 13: return picture(3, {"   ###  ", "   ## # ", "   ##  #", "   ##   ", "   ##   ",
-                                    "   ##   ", " ####   ", "#####   ", " ###    "});
-        case 14: return picture(3, {"  ######", "  ######", "  #    #", "  #    #", "  #    #",
-                                    "  #    #", "###  ###", "###  ###"});
-        case 15: return picture(4, {"   ##   ", "## ## ##", "  ####  ", "###  ###", "  ####  ",
-                                    "## ## ##", "   ##   "});
-        case 16: return pointer(true);
-        case 17: return pointer(false);
-        case 18: return up_down;
-        case 22: return band(10, 12, 0xFE);
+        case 3:
+            return picture(4, {" ## ##  ", "####### ", "####### ", "####### ", " #####  ",
+                               "  ###   ", "   #    "});
+        case 4:
+            return picture(4, {"   #    ", "  ###   ", " #####  ", "####### ", " #####  ",
+                               "  ###   ", "   #    "});
+        case 5:
+            return picture(3, {"   ##   ", "  ####  ", "  ####  ", "   ##   ", " ## ## #",
+                               "########", " ## ## #", "   ##   ", "  ####  "});
+        case 6:
+            return picture(3, {"   #    ", "  ###   ", " #####  ", "####### ", "####### ",
+                               " # # #  ", "   #    ", "  ###   "});
+        case 7:
+            return picture(6, {"   ##   ", "  ####  ", "  ####  ", "   ##   "});
+        case 8:
+            return inverted(picture(6, {"   ##   ", "  ####  ", "  ####  ", "   ##   "}));
+        case 9:
+            return ring;
+        case 10:
+            return inverted(ring);
+        case 11:
+            return picture(3, {"   #####", "      ##", "     # #", " ####  #", "##  ##  ",
+                               "##  ##  ", "##  ##  ", "##  ##  ", " ####   "});
+        case 12:
+            return picture(3, {"  ####  ", " ##  ## ", " ##  ## ", " ##  ## ", "  ####  ",
+                               "   ##   ", " ###### ", "   ##   ", "   ##   "});
+        case 13:
+            return picture(3, {"   ###  ", "   ## # ", "   ##  #", "   ##   ", "   ##   ",
+                               "   ##   ", " ####   ", "#####   ", " ###    "});
+        case 14:
+            return picture(3, {"  ######", "  ######", "  #    #", "  #    #", "  #    #",
+                               "  #    #", "###  ###", "###  ###"});
+        case 15:
+            return picture(4, {"   ##   ", "## ## ##", "  ####  ", "###  ###", "  ####  ",
+                               "## ## ##", "   ##   "});
+        case 16:
+            return pointer(true);
+        case 17:
+            return pointer(false);
+        case 18:
+            return up_down;
+        case 22:
+            return band(10, 12, 0xFE);
         case 23: {
             Glyph g = up_down;
             g[14] = 0x7E;
             return g;
         }
-        case 24: return picture(3, {"   ##   ", "  ####  ", " ###### ", "   ##   ", "   ##   ",
-                                    "   ##   ", "   ##   ", "   ##   ", "   ##   "});
-        case 25: return picture(3, {"   ##   ", "   ##   ", "   ##   ", "   ##   ", "   ##   ",
-                                    "   ##   ", " ###### ", "  ####  ", "   ##   "});
-        case 26: return picture(5, {"    #   ", "    ##  ", "####### ", "    ##  ", "    #   "});
-        case 27: return picture(5, {"  #     ", " ##     ", "####### ", " ##     ", "  #     "});
-        case 28: return picture(7, {"##      ", "##      ", "##      ", "####### "});
-        case 29: return picture(6, {"  #  #  ", " ##  ## ", "########", " ##  ## ", "  #  #  "});
-        case 30: return picture(5, {"   #    ", "  ###   ", "  ###   ", " #####  ", " #####  ",
-                                    "####### ", "####### "});
-        case 31: return picture(5, {"####### ", "####### ", " #####  ", " #####  ", "  ###   ",
-                                    "  ###   ", "   #    "});
-        case 127: return picture(4, {"   #    ", "  ###   ", " ## ##  ", "##   ## ", "##   ## ",
-                                     "##   ## ", "####### "});
-        default: return std::nullopt;
+        case 24:
+            return picture(3, {"   ##   ", "  ####  ", " ###### ", "   ##   ", "   ##   ",
+                               "   ##   ", "   ##   ", "   ##   ", "   ##   "});
+        case 25:
+            return picture(3, {"   ##   ", "   ##   ", "   ##   ", "   ##   ", "   ##   ",
+                               "   ##   ", " ###### ", "  ####  ", "   ##   "});
+        case 26:
+            return picture(5, {"    #   ", "    ##  ", "####### ", "    ##  ", "    #   "});
+        case 27:
+            return picture(5, {"  #     ", " ##     ", "####### ", " ##     ", "  #     "});
+        case 28:
+            return picture(7, {"##      ", "##      ", "##      ", "####### "});
+        case 29:
+            return picture(6, {"  #  #  ", " ##  ## ", "########", " ##  ## ", "  #  #  "});
+        case 30:
+            return picture(5, {"   #    ", "  ###   ", "  ###   ", " #####  ", " #####  ",
+                               "####### ", "####### "});
+        case 31:
+            return picture(5, {"####### ", "####### ", " #####  ", " #####  ", "  ###   ",
+                               "  ###   ", "   #    "});
+        case 127:
+            return picture(4, {"   #    ", "  ###   ", " ## ##  ", "##   ## ", "##   ## ",
+                               "##   ## ", "####### "});
+        default:
+            return std::nullopt;
     }
 }
 
 std::optional<Glyph> builtin_glyph(std::uint8_t byte) {
     if (byte == 0 || byte == ' ' || byte == 255) return Glyph{};
-    const char c = byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : static_cast<char>(byte);
+    const char c =
+        byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : static_cast<char>(byte);
     for (const Small& s : small_letters) {
         if (s.c != c) continue;
         Glyph g{};
@@ -319,7 +368,8 @@ std::optional<Glyph> builtin_glyph(std::uint8_t byte) {
 }
 
 CellFont make_cell_font(const PsfFont* font) {
-    const bool usable = font != nullptr && font->width == glyph_width && font->height == glyph_height;
+    const bool usable =
+        font != nullptr && font->width == glyph_width && font->height == glyph_height;
     CellFont cells;
     for (int b = 0; b < 256; ++b) {
         const auto byte = static_cast<std::uint8_t>(b);
@@ -365,7 +415,8 @@ CellFont load_cell_font(std::string& note) {
     for (const auto& path : font_candidates()) {
         std::string error;
         if (const auto font = load_psf_file(path, error)) {
-            if (font->width == glyph_width && font->height == glyph_height) return make_cell_font(&*font);
+            if (font->width == glyph_width && font->height == glyph_height)
+                return make_cell_font(&*font);
             error = path.string() + ": glyphs are not 8 x 16";
         }
         if (first_error.empty()) first_error = error;

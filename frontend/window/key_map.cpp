@@ -37,8 +37,12 @@ constexpr Navigation navigation[] = {
     {SDL_SCANCODE_DELETE, SDL_SCANCODE_KP_PERIOD, scan_code::del, 0},
 };
 
-std::optional<KeyEvent> character(int c) { return KeyEvent::character(static_cast<std::uint8_t>(c)); }
-std::optional<KeyEvent> special(std::uint8_t scan) { return KeyEvent::special(scan); }
+std::optional<KeyEvent> character(int c) {
+    return KeyEvent::character(static_cast<std::uint8_t>(c));
+}
+std::optional<KeyEvent> special(std::uint8_t scan) {
+    return KeyEvent::special(scan);
+}
 
 }  // namespace
 
@@ -49,8 +53,8 @@ std::optional<KeyEvent> key_from_press(const SdlKeyPress& press) {
     if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) {
         const int n = sc - SDL_SCANCODE_F1 + 1;
         // The BIOS looks at Alt first, then Ctrl, then Shift.
-        return special(alt    ? scan_code::alt_function_key(n)
-                       : ctrl ? scan_code::ctrl_function_key(n)
+        return special(alt     ? scan_code::alt_function_key(n)
+                       : ctrl  ? scan_code::ctrl_function_key(n)
                        : shift ? scan_code::shift_function_key(n)
                                : scan_code::function_key(n));
     }
@@ -63,21 +67,26 @@ std::optional<KeyEvent> key_from_press(const SdlKeyPress& press) {
     }
     switch (sc) {
         case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER: return alt ? std::nullopt : character(ctrl ? 10 : 13);
-        case SDL_SCANCODE_BACKSPACE: return alt ? std::nullopt : character(ctrl ? 127 : 8);
-        case SDL_SCANCODE_ESCAPE: return alt ? std::nullopt : character(27);
+        case SDL_SCANCODE_KP_ENTER:
+            return alt ? std::nullopt : character(ctrl ? 10 : 13);
+        case SDL_SCANCODE_BACKSPACE:
+            return alt ? std::nullopt : character(ctrl ? 127 : 8);
+        case SDL_SCANCODE_ESCAPE:
+            return alt ? std::nullopt : character(27);
         case SDL_SCANCODE_TAB:
             if (alt || ctrl) return std::nullopt;
             return shift ? special(scan_code::shift_tab) : character(9);
         case SDL_SCANCODE_PRINTSCREEN:
             return ctrl && !alt ? special(scan_code::ctrl_print_screen) : std::nullopt;
-        default: break;
+        default:
+            break;
     }
     if (!ctrl && !alt) return std::nullopt;  // text input brings the character
 
     // The top row by place, as the PC's scan codes are.
     if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) {
-        const char digit = sc == SDL_SCANCODE_0 ? '0' : static_cast<char>('1' + (sc - SDL_SCANCODE_1));
+        const char digit =
+            sc == SDL_SCANCODE_0 ? '0' : static_cast<char>('1' + (sc - SDL_SCANCODE_1));
         if (alt) return special(scan_code::alt_digit(digit));
         if (digit == '2') return special(scan_code::ctrl_2);
         if (digit == '6') return character(30);
@@ -110,7 +119,11 @@ std::vector<KeyEvent> keys_from_text(std::string_view utf8) {
     std::size_t at = 0;
     while (at < utf8.size()) {
         const auto lead = static_cast<unsigned char>(utf8[at++]);
-        int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+        int extra = lead < 0x80             ? 0
+                    : (lead & 0xE0) == 0xC0 ? 1
+                    : (lead & 0xF0) == 0xE0 ? 2
+                    : (lead & 0xF8) == 0xF0 ? 3
+                                            : -1;
         if (extra < 0) continue;
         char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
         bool ok = true;

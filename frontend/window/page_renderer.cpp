@@ -21,7 +21,8 @@ bool render_page(const Display& display, const CellFont& font, std::span<std::ui
             blinks = blinks || (attribute & 0x80) != 0;
             const bool hidden = (attribute & 0x80) != 0 && !display.blink_visible;
             const Glyph& glyph = font.glyphs[page[at]];
-            std::uint32_t* out = pixels.data() + static_cast<std::size_t>(row * glyph_height) * page_width_px +
+            std::uint32_t* out = pixels.data() +
+                                 static_cast<std::size_t>(row * glyph_height) * page_width_px +
                                  static_cast<std::size_t>(column * glyph_width);
             for (int y = 0; y < glyph_height; ++y, out += page_width_px) {
                 const unsigned bits = hidden ? 0u : glyph[static_cast<std::size_t>(y)];

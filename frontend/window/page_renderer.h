@@ -10,8 +10,8 @@
 
 namespace quimble {
 
-inline constexpr int page_width_px = screen_columns * glyph_width;   // 640
-inline constexpr int page_height_px = screen_rows * glyph_height;    // 400
+inline constexpr int page_width_px = screen_columns * glyph_width;  // 640
+inline constexpr int page_height_px = screen_rows * glyph_height;   // 400
 inline constexpr std::size_t page_pixels = static_cast<std::size_t>(page_width_px) * page_height_px;
 
 // 0xFFRRGGBB, the layout of SDL's ARGB8888.

@@ -14,7 +14,8 @@ constexpr int max_glyph_side = 64;
 
 std::uint32_t u32_at(std::span<const std::uint8_t> b, std::size_t at) {
     return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-           static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+           static_cast<std::uint32_t>(b[at + 2]) << 16 |
+           static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
 
 std::optional<PsfFont> fail(std::string& error, std::string reason) {
@@ -154,7 +155,8 @@ std::optional<PsfFont> load_psf_file(const std::filesystem::path& path, std::str
             break;
         }
         bytes.insert(bytes.end(), chunk, chunk + n);
-        if (bytes.size() > max_font_bytes) return fail(error, path.string() + ": too large for a font");
+        if (bytes.size() > max_font_bytes)
+            return fail(error, path.string() + ": too large for a font");
     }
     auto font = parse_psf(bytes, error);
     if (!font) error = path.string() + ": " + error;

@@ -15,9 +15,9 @@ namespace quimble {
 struct PsfFont {
     int width = 0;
     int height = 0;
-    int row_bytes = 0;     // bytes of one glyph row: (width + 7) / 8
+    int row_bytes = 0;  // bytes of one glyph row: (width + 7) / 8
     int glyph_count = 0;
-    std::vector<std::uint8_t> bitmaps;           // glyph_count glyphs, height rows each
+    std::vector<std::uint8_t> bitmaps;  // glyph_count glyphs, height rows each
     // Without a Unicode table the glyphs stand in code page order, the console's default.
     bool has_table = false;
     std::unordered_map<char32_t, int> glyph_of;  // from the Unicode table (first glyph wins)

@@ -3,9 +3,12 @@
 #include "frontend/window/window_backend.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 
@@ -23,12 +26,13 @@ namespace quimble {
 
 namespace {
 
-#define QUIMBLE_SDL_FUNCTIONS(X)                                                          \
-    X(SetHint) X(InitSubSystem) X(QuitSubSystem) X(GetError) X(CreateWindow)              \
-    X(DestroyWindow) X(SetWindowMinimumSize) X(CreateRenderer) X(DestroyRenderer)         \
-    X(GetRendererOutputSize) X(CreateTexture) X(DestroyTexture) X(UpdateTexture)          \
-    X(SetRenderDrawColor) X(RenderClear) X(RenderCopy) X(RenderPresent) X(PollEvent)      \
-    X(WaitEventTimeout) X(StartTextInput) X(PumpEvents) X(PeepEvents)
+#define QUIMBLE_SDL_FUNCTIONS(X)                                                               \
+    X(SetHint)                                                                                 \
+    X(InitSubSystem) X(QuitSubSystem) X(GetError) X(CreateWindow) X(DestroyWindow)             \
+        X(SetWindowMinimumSize) X(CreateRenderer) X(DestroyRenderer) X(GetRendererOutputSize)  \
+            X(CreateTexture) X(DestroyTexture) X(UpdateTexture) X(SetRenderDrawColor)          \
+                X(RenderClear) X(RenderCopy) X(RenderPresent) X(PollEvent) X(WaitEventTimeout) \
+                    X(StartTextInput) X(PumpEvents) X(PeepEvents) X(GetCurrentVideoDriver)
 
 struct SdlApi {
 #define QUIMBLE_SDL_MEMBER(name) decltype(&SDL_##name) name = nullptr;
@@ -57,6 +61,33 @@ const SdlApi* load_sdl() {
     }();
     return api ? &*api : nullptr;
 }
+
+// The display libraries SDL tries in turn (Wayland, X11) write to stderr when theirs
+// is not there; the reason that matters comes back from SDL_GetError.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            dup2(null, STDERR_FILENO);
+            close(null);
+        }
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
 
 // Pumps of the display's queue this close together find nothing the first did not.
 constexpr Duration pump_gap = std::chrono::milliseconds(1);
@@ -96,18 +127,31 @@ struct WindowBackend::Sdl {
 
 WindowBackend::WindowBackend(Clock& clock) : clock_(clock), page_(page_pixels) {
     const SdlApi* api = load_sdl();
-    if (api == nullptr) throw std::runtime_error("cannot open a window: SDL2 (libSDL2-2.0.so.0) is not installed");
+    if (api == nullptr)
+        throw std::runtime_error("cannot open a window: SDL2 (libSDL2-2.0.so.0) is not installed");
     // Closing the window ends the game; SIGINT and SIGTERM keep their usual meaning.
     api->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A game that waits on its title should not keep the screen saver away.
     api->SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (api->InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    const int init = [&] {
+        QuietStderr quiet;
+        return api->InitSubSystem(SDL_INIT_VIDEO);
+    }();
+    if (init != 0) {
         throw std::runtime_error(std::string("cannot open a window: ") + api->GetError());
     }
+    // Without a display SDL falls back on drivers that show nothing; a game nobody
+    // can see must not go on running. Asked for by name (tests), they are fine.
+    const std::string driver = api->GetCurrentVideoDriver() ? api->GetCurrentVideoDriver() : "";
+    if ((driver == "offscreen" || driver == "dummy") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        api->QuitSubSystem(SDL_INIT_VIDEO);
+        throw std::runtime_error(
+            "cannot open a window: no display (DISPLAY or WAYLAND_DISPLAY is not set)");
+    }
     sdl_ = std::make_unique<Sdl>(*api);
-    sdl_->window = api->CreateWindow("QUIMBLE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     default_width, default_height,
-                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    sdl_->window =
+        api->CreateWindow("QUIMBLE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, default_width,
+                          default_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (sdl_->window == nullptr) {
         const std::string why = api->GetError();
         api->QuitSubSystem(SDL_INIT_VIDEO);
@@ -142,8 +186,9 @@ bool WindowBackend::present(const Display& display, Duration now) {
     if (sdl_->texture == nullptr || sdl_->texture_scale != scale) {
         if (sdl_->texture != nullptr) api.DestroyTexture(sdl_->texture);
         api.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        sdl_->texture = api.CreateTexture(sdl_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                          page_width_px * scale, page_height_px * scale);
+        sdl_->texture =
+            api.CreateTexture(sdl_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                              page_width_px * scale, page_height_px * scale);
         if (sdl_->texture == nullptr) {
             throw std::runtime_error(std::string("cannot draw in the window: ") + api.GetError());
         }
@@ -175,9 +220,11 @@ bool WindowBackend::present(const Display& display, Duration now) {
 bool WindowBackend::handle_event(const void* raw, Keyboard& keyboard) {
     const SDL_Event& event = *static_cast<const SDL_Event*>(raw);
     switch (event.type) {
-        case SDL_QUIT: throw WindowClosed{};
+        case SDL_QUIT:
+            throw WindowClosed{};
         case SDL_KEYDOWN: {
-            const SdlKeyPress press{event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod};
+            const SdlKeyPress press{event.key.keysym.scancode, event.key.keysym.sym,
+                                    event.key.keysym.mod};
             swallow_text_ = press_swallows_text(press);
             if (const auto key = key_from_press(press)) {
                 keyboard.push(*key);
@@ -197,8 +244,11 @@ bool WindowBackend::handle_event(const void* raw, Keyboard& keyboard) {
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_RESIZED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_RESTORED: dirty_ = true; break;
-                default: break;
+                case SDL_WINDOWEVENT_RESTORED:
+                    dirty_ = true;
+                    break;
+                default:
+                    break;
             }
             return false;
         case SDL_RENDER_TARGETS_RESET:
@@ -208,7 +258,8 @@ bool WindowBackend::handle_event(const void* raw, Keyboard& keyboard) {
             sdl_->texture = nullptr;
             dirty_ = true;
             return false;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -234,8 +285,9 @@ void WindowBackend::pump(const Display& display, Keyboard& keyboard, Duration de
         const Duration wake = drawn ? deadline : std::min(deadline, next_frame_at_);
         // Whole milliseconds, rounded up so that we never wake just short of the deadline.
         const auto wait_ms = std::clamp<std::int64_t>(
-            (std::chrono::duration_cast<std::chrono::microseconds>(wake - now).count() + 999) / 1000, 1,
-            60'000);
+            (std::chrono::duration_cast<std::chrono::microseconds>(wake - now).count() + 999) /
+                1000,
+            1, 60'000);
         if (api.WaitEventTimeout(&event, static_cast<int>(wait_ms)) != 0) {
             got_keys = handle_event(&event, keyboard) || got_keys;
         } else if (drawn && clock_.now() >= deadline) {
@@ -257,8 +309,12 @@ WindowBackend::WindowBackend(Clock& clock) : clock_(clock) {
     throw std::runtime_error("cannot open a window: this quimble was built without SDL2");
 }
 WindowBackend::~WindowBackend() = default;
-bool WindowBackend::present(const Display&, Duration) { return true; }
-bool WindowBackend::handle_event(const void*, Keyboard&) { return false; }
+bool WindowBackend::present(const Display&, Duration) {
+    return true;
+}
+bool WindowBackend::handle_event(const void*, Keyboard&) {
+    return false;
+}
 void WindowBackend::pump(const Display&, Keyboard&, Duration) {}
 void WindowBackend::finish(const Display&) {}
 

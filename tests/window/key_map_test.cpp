@@ -12,8 +12,12 @@ constexpr unsigned ctrl = KMOD_LCTRL;
 constexpr unsigned alt = KMOD_LALT;
 constexpr unsigned num = KMOD_NUM;
 
-KeyEvent ch(int c) { return KeyEvent::character(static_cast<std::uint8_t>(c)); }
-KeyEvent sp(int scan) { return KeyEvent::special(static_cast<std::uint8_t>(scan)); }
+KeyEvent ch(int c) {
+    return KeyEvent::character(static_cast<std::uint8_t>(c));
+}
+KeyEvent sp(int scan) {
+    return KeyEvent::special(static_cast<std::uint8_t>(scan));
+}
 
 struct Case {
     const char* what;

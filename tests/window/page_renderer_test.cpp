@@ -32,9 +32,12 @@ protected:
     bool render(bool blink_visible = true) {
         return render_page(Display{screen_, colours_, blink_visible}, cells_, pixels_);
     }
-    std::uint32_t pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y * page_width_px + x)]; }
+    std::uint32_t pixel(int x, int y) const {
+        return pixels_[static_cast<std::size_t>(y * page_width_px + x)];
+    }
     // The 8 x 16 pixels of a cell as '#' (foreground) and '.' (background).
-    std::vector<std::string> cell_picture(int row, int column, std::uint32_t fg, std::uint32_t bg) const {
+    std::vector<std::string> cell_picture(int row, int column, std::uint32_t fg,
+                                          std::uint32_t bg) const {
         std::vector<std::string> lines;
         for (int y = 0; y < glyph_height; ++y) {
             std::string line;
@@ -112,7 +115,8 @@ TEST_F(PageRenderer, BlocksAndShadesAreExact) {
         EXPECT_EQ(picture[0], c.top) << int{c.byte};
         EXPECT_EQ(picture[15], c.bottom) << int{c.byte};
         int lit = 0;
-        for (const auto& line : picture) lit += static_cast<int>(std::count(line.begin(), line.end(), '#'));
+        for (const auto& line : picture)
+            lit += static_cast<int>(std::count(line.begin(), line.end(), '#'));
         EXPECT_EQ(lit, c.lit) << int{c.byte};
     }
     // Half blocks split at row 8.
@@ -128,7 +132,9 @@ TEST_F(PageRenderer, ScalingRepeatsEachPixel) {
     render();
     std::vector<std::uint32_t> big(page_pixels * 9);
     scale_pixels(pixels_, 3, big);
-    const auto at = [&](int x, int y) { return big[static_cast<std::size_t>(y * page_width_px * 3 + x)]; };
+    const auto at = [&](int x, int y) {
+        return big[static_cast<std::size_t>(y * page_width_px * 3 + x)];
+    };
     EXPECT_EQ(at(23, 47), argb_of(colours_[15]));
     EXPECT_EQ(at(24, 47), argb_of(colours_[0]));
     EXPECT_EQ(at(23, 48), argb_of(colours_[0]));
@@ -162,10 +168,11 @@ TEST(BoxDrawing, EveryArmLeavesTheCellWhereItsNeighbourStarts) {
     const std::string* vertical[] = {&none_h, &single_h, &double_h};
     const std::string* horizontal[] = {&none_v, &single_v, &double_v};
     // up, down, left, right of 179-218.
-    const char* arms[] = {"1100", "1110", "1120", "2210", "0210", "0120", "2220", "2200", "0220", "2020",
-                          "2010", "1020", "0110", "1001", "1011", "0111", "1101", "0011", "1111", "1102",
-                          "2201", "2002", "0202", "2022", "0222", "2202", "0022", "2222", "1022", "2011",
-                          "0122", "0211", "2001", "1002", "0102", "0201", "2211", "1122", "1010", "0101"};
+    const char* arms[] = {"1100", "1110", "1120", "2210", "0210", "0120", "2220", "2200",
+                          "0220", "2020", "2010", "1020", "0110", "1001", "1011", "0111",
+                          "1101", "0011", "1111", "1102", "2201", "2002", "0202", "2022",
+                          "0222", "2202", "0022", "2222", "1022", "2011", "0122", "0211",
+                          "2001", "1002", "0102", "0201", "2211", "1122", "1010", "0101"};
     for (int b = 179; b <= 218; ++b) {
         const char* a = arms[b - 179];
         const auto glyph = drawn_glyph(static_cast<std::uint8_t>(b));
@@ -182,7 +189,8 @@ std::vector<std::string> picture_of(const Glyph& g, int first, int last) {
     std::vector<std::string> lines;
     for (int y = first; y <= last; ++y) {
         std::string line;
-        for (int x = 0; x < 8; ++x) line += (g[static_cast<std::size_t>(y)] & (0x80 >> x)) ? '#' : '.';
+        for (int x = 0; x < 8; ++x)
+            line += (g[static_cast<std::size_t>(y)] & (0x80 >> x)) ? '#' : '.';
         lines.push_back(line);
     }
     return lines;
@@ -192,17 +200,25 @@ TEST(BoxDrawing, CornersAndJoinsMeetCleanly) {
     using Lines = std::vector<std::string>;
     // Rows 4 to 10 of each, where the lines meet.
     EXPECT_EQ(picture_of(*drawn_glyph(218), 4, 10),  // single corner down and right
-              (Lines{"........", "........", "........", "...#####", "...#....", "...#....", "...#...."}));
+              (Lines{"........", "........", "........", "...#####", "...#....", "...#....",
+                     "...#...."}));
     EXPECT_EQ(picture_of(*drawn_glyph(201), 4, 10),  // double corner: outer and inner lines
-              (Lines{"........", ".#######", ".#......", ".#......", ".#......", ".#...###", ".#...#.."}));
+              (Lines{"........", ".#######", ".#......", ".#......", ".#......", ".#...###",
+                     ".#...#.."}));
     EXPECT_EQ(picture_of(*drawn_glyph(206), 4, 10),  // double cross: four corners
-              (Lines{".#...#..", "##...###", "........", "........", "........", "##...###", ".#...#.."}));
-    EXPECT_EQ(picture_of(*drawn_glyph(199), 4, 10),  // double upright, single arm out of its right line
-              (Lines{".#...#..", ".#...#..", ".#...#..", ".#...###", ".#...#..", ".#...#..", ".#...#.."}));
-    EXPECT_EQ(picture_of(*drawn_glyph(189), 4, 10),  // double up, single left: the arm reaches the far line
-              (Lines{".#...#..", ".#...#..", ".#...#..", "######..", "........", "........", "........"}));
+              (Lines{".#...#..", "##...###", "........", "........", "........", "##...###",
+                     ".#...#.."}));
+    EXPECT_EQ(
+        picture_of(*drawn_glyph(199), 4, 10),  // double upright, single arm out of its right line
+        (Lines{".#...#..", ".#...#..", ".#...#..", ".#...###", ".#...#..", ".#...#..",
+               ".#...#.."}));
+    EXPECT_EQ(picture_of(*drawn_glyph(189), 4,
+                         10),  // double up, single left: the arm reaches the far line
+              (Lines{".#...#..", ".#...#..", ".#...#..", "######..", "........", "........",
+                     "........"}));
     EXPECT_EQ(picture_of(*drawn_glyph(207), 4, 10),  // single up onto a double crossbar
-              (Lines{"...#....", "########", "........", "........", "........", "########", "........"}));
+              (Lines{"...#....", "########", "........", "........", "........", "########",
+                     "........"}));
 }
 
 TEST(CellFont, BytesTakeTheFontsGlyphForTheirCharacter) {
@@ -232,7 +248,8 @@ TEST(CellFont, AFontWithoutTableIsInCodePageOrder) {
 TEST(CellFont, WithoutAFontLettersAndLinesStillShow) {
     const CellFont cells = make_cell_font(nullptr);
     EXPECT_EQ(cells.from_font, 0);
-    for (int b : {'A', 'Z', '0', '9', '?', '!'}) EXPECT_NE(cells.glyphs[static_cast<std::size_t>(b)], Glyph{}) << b;
+    for (int b : {'A', 'Z', '0', '9', '?', '!'})
+        EXPECT_NE(cells.glyphs[static_cast<std::size_t>(b)], Glyph{}) << b;
     EXPECT_EQ(cells.glyphs['q'], cells.glyphs['Q']);
     EXPECT_NE(cells.glyphs['O'], cells.glyphs['0']);
     EXPECT_EQ(cells.glyphs[196], *drawn_glyph(196));

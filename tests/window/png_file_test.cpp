@@ -14,7 +14,8 @@ std::uint32_t u32_at(const std::vector<std::uint8_t>& b, std::size_t at) {
 }
 
 TEST(PngFile, ChunksAreWholeAndThePixelsComeBack) {
-    const std::vector<std::uint32_t> pixels = {0xFF102030, 0xFFFFFFFF, 0xFF000000, 0xFFAA5500, 0xFF0000AA, 0xFF55FF55};
+    const std::vector<std::uint32_t> pixels = {0xFF102030, 0xFFFFFFFF, 0xFF000000,
+                                               0xFFAA5500, 0xFF0000AA, 0xFF55FF55};
     const auto png = encode_png(pixels, 3, 2);
     ASSERT_GE(png.size(), 8u);
     EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
@@ -35,18 +36,21 @@ TEST(PngFile, ChunksAreWholeAndThePixelsComeBack) {
             EXPECT_EQ(png[at + 16], 8);  // bits
             EXPECT_EQ(png[at + 17], 2);  // RGB
         }
-        if (type == "IDAT") idat.insert(idat.end(), png.begin() + static_cast<std::ptrdiff_t>(at + 8),
-                                        png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+        if (type == "IDAT")
+            idat.insert(idat.end(), png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                        png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
         at += 12 + length;
     }
     EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
 
     std::vector<std::uint8_t> raw(2 * (1 + 3 * 3));
     uLongf raw_size = raw.size();
-    ASSERT_EQ(uncompress(raw.data(), &raw_size, idat.data(), static_cast<uLong>(idat.size())), Z_OK);
+    ASSERT_EQ(uncompress(raw.data(), &raw_size, idat.data(), static_cast<uLong>(idat.size())),
+              Z_OK);
     ASSERT_EQ(raw_size, raw.size());
-    const std::vector<std::uint8_t> expected = {0, 0x10, 0x20, 0x30, 0xFF, 0xFF, 0xFF, 0, 0, 0,
-                                                0, 0xAA, 0x55, 0, 0, 0, 0xAA, 0x55, 0xFF, 0x55};
+    const std::vector<std::uint8_t> expected = {0, 0x10, 0x20, 0x30, 0xFF, 0xFF, 0xFF,
+                                                0, 0,    0,    0,    0xAA, 0x55, 0,
+                                                0, 0,    0xAA, 0x55, 0xFF, 0x55};
     EXPECT_EQ(raw, expected);
 }
 

@@ -23,7 +23,8 @@ inline void put_u32(std::vector<std::uint8_t>& b, std::uint32_t v) {
 // Version 1, 256 glyphs of 8 x 16. Table: glyph 65 is 'A' and U+0391 (Greek Alpha);
 // glyph 130 is U+00E9; glyph 1 is U+263A; glyph 2 names U+0042 only inside a sequence.
 inline std::vector<std::uint8_t> psf1_fixture(bool with_table = true) {
-    std::vector<std::uint8_t> b = {0x36, 0x04, static_cast<std::uint8_t>(with_table ? 0x02 : 0x00), 16};
+    std::vector<std::uint8_t> b = {0x36, 0x04, static_cast<std::uint8_t>(with_table ? 0x02 : 0x00),
+                                   16};
     for (int g = 0; g < 256; ++g)
         for (int y = 0; y < 16; ++y) b.push_back(fixture_row(g, y));
     if (!with_table) return b;

@@ -66,9 +66,15 @@ TEST(PsfFont, BrokenFilesGiveAReasonNeverACrash) {
     v2_bad_header[9] = 0x7F;  // header size far beyond the file
     auto v2_huge = test::psf2_fixture();
     v2_huge[28] = 200;  // width
-    const std::vector<std::vector<std::uint8_t>> broken = {
-        {}, {0x36}, {0x36, 0x04, 0x00}, {'h', 'e', 'l', 'l', 'o', '!'}, cut, v2_bad_size, v2_bad_header,
-        v2_huge, {0x36, 0x04, 0x00, 0x00}};
+    const std::vector<std::vector<std::uint8_t>> broken = {{},
+                                                           {0x36},
+                                                           {0x36, 0x04, 0x00},
+                                                           {'h', 'e', 'l', 'l', 'o', '!'},
+                                                           cut,
+                                                           v2_bad_size,
+                                                           v2_bad_header,
+                                                           v2_huge,
+                                                           {0x36, 0x04, 0x00, 0x00}};
     for (const auto& bytes : broken) {
         std::string error;
         EXPECT_FALSE(parse_psf(bytes, error)) << bytes.size() << " bytes";
@@ -80,7 +86,8 @@ TEST(PsfFont, TableCutShortKeepsWhatWasRead) {
     for (auto bytes : {test::psf1_fixture(), test::psf2_fixture()}) {
         const std::size_t bitmaps_end = bytes[0] == 0x36 ? 4 + 256 * 16 : 32 + 256 * 16;
         for (std::size_t size = bitmaps_end; size < bytes.size(); size += 7) {
-            std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+            std::vector<std::uint8_t> cut(bytes.begin(),
+                                          bytes.begin() + static_cast<std::ptrdiff_t>(size));
             cut.push_back(0xE2);  // and a broken UTF-8 start at the very end
             std::string error;
             EXPECT_TRUE(parse_psf(cut, error)) << size << ": " << error;
@@ -92,22 +99,26 @@ class PsfFile : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
-               ("quimble_psf_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("quimble_psf_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    std::filesystem::path write_gz(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::filesystem::path write_gz(const std::string& name,
+                                   const std::vector<std::uint8_t>& bytes) {
         const auto path = dir_ / name;
         gzFile f = gzopen(path.c_str(), "wb");
         gzwrite(f, bytes.data(), static_cast<unsigned>(bytes.size()));
         gzclose(f);
         return path;
     }
-    std::filesystem::path write_plain(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::filesystem::path write_plain(const std::string& name,
+                                      const std::vector<std::uint8_t>& bytes) {
         const auto path = dir_ / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 
@@ -127,9 +138,11 @@ TEST_F(PsfFile, LoadsGzippedAndPlainFiles) {
 TEST_F(PsfFile, MissingTruncatedOrWrongFilesNameTheFile) {
     const auto gz_path = write_gz("whole.psf.gz", test::psf1_fixture());
     std::ifstream in(gz_path, std::ios::binary);
-    std::vector<std::uint8_t> packed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> packed{std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>()};
     packed.resize(packed.size() / 2);
-    const std::filesystem::path paths[] = {dir_ / "absent.psf.gz", write_plain("cut.psf.gz", packed),
+    const std::filesystem::path paths[] = {dir_ / "absent.psf.gz",
+                                           write_plain("cut.psf.gz", packed),
                                            write_plain("text.psf", {'#', '!', '/', 'b'}), dir_};
     for (const auto& path : paths) {
         std::string error;
@@ -146,7 +159,8 @@ TEST(PsfFont, TheConsoleSetupVgaFontCoversTheLetters) {
     ASSERT_TRUE(font) << error;
     EXPECT_EQ(font->width, 8);
     EXPECT_EQ(font->height, 16);
-    for (char32_t c : {U'A', U'z', U'0', U'\u00E9', U'\u2591', U'\u2500'}) EXPECT_TRUE(font->find(c)) << static_cast<std::uint32_t>(c);
+    for (char32_t c : {U'A', U'z', U'0', U'\u00E9', U'\u2591', U'\u2500'})
+        EXPECT_TRUE(font->find(c)) << static_cast<std::uint32_t>(c);
 }
 
 }  // namespace
