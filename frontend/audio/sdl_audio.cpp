@@ -1,17 +1,15 @@
 // SDL2 is loaded at run time, so the game runs (silently) where it is not installed.
 #include "frontend/audio/sdl_audio.h"
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "frontend/audio/tone_renderer.h"
+#include "frontend/sdl/sdl_library.h"
 
 #if __has_include(<SDL.h>)
 #include <SDL.h>
@@ -33,56 +31,20 @@ struct SdlApi {
     decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
 };
 
-template <typename Fn>
-bool find(void* library, const char* name, Fn& fn) {
-    fn = reinterpret_cast<Fn>(dlsym(library, name));
-    return fn != nullptr;
-}
-
 const SdlApi* load_sdl() {
     static const std::optional<SdlApi> api = []() -> std::optional<SdlApi> {
-        void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) return std::nullopt;
         SdlApi a;
-        if (find(library, "SDL_SetHint", a.SetHint) &&
-            find(library, "SDL_InitSubSystem", a.InitSubSystem) &&
-            find(library, "SDL_QuitSubSystem", a.QuitSubSystem) &&
-            find(library, "SDL_OpenAudioDevice", a.OpenAudioDevice) &&
-            find(library, "SDL_PauseAudioDevice", a.PauseAudioDevice) &&
-            find(library, "SDL_CloseAudioDevice", a.CloseAudioDevice))
+        if (find_sdl_function("SDL_SetHint", a.SetHint) &&
+            find_sdl_function("SDL_InitSubSystem", a.InitSubSystem) &&
+            find_sdl_function("SDL_QuitSubSystem", a.QuitSubSystem) &&
+            find_sdl_function("SDL_OpenAudioDevice", a.OpenAudioDevice) &&
+            find_sdl_function("SDL_PauseAudioDevice", a.PauseAudioDevice) &&
+            find_sdl_function("SDL_CloseAudioDevice", a.CloseAudioDevice))
             return a;
-        dlclose(library);
         return std::nullopt;
     }();
     return api ? &*api : nullptr;
 }
-
-// ALSA and SDL write to stderr when no device opens; none of it may reach the
-// player's screen.
-class QuietStderr {
-public:
-    QuietStderr() {
-        std::fflush(stderr);
-        saved_ = dup(STDERR_FILENO);
-        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0) {
-            dup2(null, STDERR_FILENO);
-            close(null);
-        }
-    }
-    ~QuietStderr() {
-        std::fflush(stderr);
-        if (saved_ >= 0) {
-            dup2(saved_, STDERR_FILENO);
-            close(saved_);
-        }
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_ = -1;
-};
 
 constexpr int wanted_rate = 48000;
 constexpr int wanted_frames = 480;  // 10 ms

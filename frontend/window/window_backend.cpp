@@ -2,16 +2,13 @@
 // SDL or a display is missing.
 #include "frontend/window/window_backend.h"
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
 
+#include "frontend/sdl/sdl_library.h"
 #include "frontend/window/key_map.h"
 #include "frontend/window/page_renderer.h"
 
@@ -40,54 +37,18 @@ struct SdlApi {
 #undef QUIMBLE_SDL_MEMBER
 };
 
-template <typename Fn>
-bool find(void* library, const char* name, Fn& fn) {
-    fn = reinterpret_cast<Fn>(dlsym(library, name));
-    return fn != nullptr;
-}
-
 const SdlApi* load_sdl() {
     static const std::optional<SdlApi> api = []() -> std::optional<SdlApi> {
-        void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) return std::nullopt;
         SdlApi a;
         bool all = true;
-#define QUIMBLE_SDL_FIND(name) all = find(library, "SDL_" #name, a.name) && all;
+#define QUIMBLE_SDL_FIND(name) all = find_sdl_function("SDL_" #name, a.name) && all;
         QUIMBLE_SDL_FUNCTIONS(QUIMBLE_SDL_FIND)
 #undef QUIMBLE_SDL_FIND
         if (all) return a;
-        dlclose(library);
         return std::nullopt;
     }();
     return api ? &*api : nullptr;
 }
-
-// The display libraries SDL tries in turn (Wayland, X11) write to stderr when theirs
-// is not there; the reason that matters comes back from SDL_GetError.
-class QuietStderr {
-public:
-    QuietStderr() {
-        std::fflush(stderr);
-        saved_ = dup(STDERR_FILENO);
-        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0) {
-            dup2(null, STDERR_FILENO);
-            close(null);
-        }
-    }
-    ~QuietStderr() {
-        std::fflush(stderr);
-        if (saved_ >= 0) {
-            dup2(saved_, STDERR_FILENO);
-            close(saved_);
-        }
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_ = -1;
-};
 
 // Pumps of the display's queue this close together find nothing the first did not.
 constexpr Duration pump_gap = std::chrono::milliseconds(1);
