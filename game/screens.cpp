@@ -4,16 +4,28 @@
 
 namespace quimble {
 
-int whole(float value) { return static_cast<int>(std::nearbyint(value)); }
+int whole(float value) {
+    return static_cast<int>(std::nearbyint(value));
+}
 
 void run_game(Game& game, Screen first) {
     for (Screen screen = first;;) {
         switch (screen) {
-            case Screen::title: screen = run_title(game); break;
-            case Screen::faq: screen = run_faq(game); break;
-            case Screen::puzzle: screen = run_puzzle(game); break;
-            case Screen::win: screen = run_win(game); break;
-            case Screen::loss: screen = run_loss(game); break;
+            case Screen::title:
+                screen = run_title(game);
+                break;
+            case Screen::faq:
+                screen = run_faq(game);
+                break;
+            case Screen::puzzle:
+                screen = run_puzzle(game);
+                break;
+            case Screen::win:
+                screen = run_win(game);
+                break;
+            case Screen::loss:
+                screen = run_loss(game);
+                break;
         }
     }
 }

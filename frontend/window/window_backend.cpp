@@ -23,13 +23,14 @@ namespace quimble {
 
 namespace {
 
-#define QUIMBLE_SDL_FUNCTIONS(X)                                                               \
-    X(SetHint)                                                                                 \
-    X(InitSubSystem) X(QuitSubSystem) X(GetError) X(CreateWindow) X(DestroyWindow)             \
-        X(SetWindowMinimumSize) X(CreateRenderer) X(DestroyRenderer) X(GetRendererOutputSize)  \
-            X(CreateTexture) X(DestroyTexture) X(UpdateTexture) X(SetRenderDrawColor)          \
-                X(RenderClear) X(RenderCopy) X(RenderPresent) X(PollEvent) X(WaitEventTimeout) \
-                    X(StartTextInput) X(PumpEvents) X(PeepEvents) X(GetCurrentVideoDriver)
+#define QUIMBLE_SDL_FUNCTIONS(X)                                                                  \
+    X(SetHint)                                                                                    \
+    X(InitSubSystem)                                                                              \
+    X(QuitSubSystem) X(GetError) X(CreateWindow) X(DestroyWindow) X(SetWindowMinimumSize)         \
+        X(CreateRenderer) X(DestroyRenderer) X(GetRendererOutputSize) X(CreateTexture)            \
+            X(DestroyTexture) X(UpdateTexture) X(SetRenderDrawColor) X(RenderClear) X(RenderCopy) \
+                X(RenderPresent) X(PollEvent) X(WaitEventTimeout) X(StartTextInput) X(PumpEvents) \
+                    X(PeepEvents) X(GetCurrentVideoDriver)
 
 struct SdlApi {
 #define QUIMBLE_SDL_MEMBER(name) decltype(&SDL_##name) name = nullptr;
