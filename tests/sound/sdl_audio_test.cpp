@@ -14,17 +14,26 @@
 namespace quimble {
 namespace {
 
+// A temporary file of this process alone: ctest runs the tests of this file side by side.
+std::filesystem::path temp_file(const std::string& name) {
+    return std::filesystem::temp_directory_path() /
+           ("quimble_" + name + "_" + std::to_string(::getpid()));
+}
+
 // Everything written to fd 2 while it lives.
 class CapturedStderr {
 public:
-    CapturedStderr() : path_(std::filesystem::temp_directory_path() / "quimble_sound_stderr") {
+    CapturedStderr() : path_(temp_file("sound_stderr")) {
         std::fflush(stderr);
         saved_ = dup(2);
         const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(fd, 2);
         close(fd);
     }
-    ~CapturedStderr() { restore(); }
+    ~CapturedStderr() {
+        restore();
+        std::filesystem::remove(path_);
+    }
     std::string text() {
         restore();
         std::string s;
@@ -73,7 +82,7 @@ TEST(OpenAudio, NoDeviceMeansNoSinkAndNoNoise) {
 
 TEST(OpenAudio, DiskDriverOpensWithASmallLatency) {
     if (!sdl_installed()) GTEST_SKIP() << "SDL2 is not installed";
-    const auto file = std::filesystem::temp_directory_path() / "quimble_sound_disk.raw";
+    const auto file = temp_file("sound_disk");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     RealClock clock;
