@@ -76,7 +76,7 @@ bool ToneQueue::busy(std::int64_t now_step) const {
 }
 
 // Tones that ended by `now_step` can no longer matter to anything asked from now on.
-void ToneQueue::forget_before(std::int64_t now_step) const {
+void ToneQueue::forget_before(std::int64_t now_step) {
     while (!tones_.empty() && tones_.front().start_step + tones_.front().steps <= now_step)
         tones_.pop_front();
 }

@@ -46,8 +46,8 @@ public:
     bool busy(std::int64_t now_step) const;
 
 private:
-    void forget_before(std::int64_t now_step) const;
-    mutable std::deque<ScheduledTone> tones_;  // in order; past tones are dropped lazily
+    void forget_before(std::int64_t now_step);
+    std::deque<ScheduledTone> tones_;  // in order; past tones are dropped on the next append
 };
 
 // What play_tone must do with its arguments, decided before anything waits.
