@@ -6,6 +6,8 @@
 #include <array>
 #include <utility>
 
+#include "console/utf8.h"
+
 namespace quimble {
 
 namespace {
@@ -78,17 +80,7 @@ std::optional<std::uint8_t> cp437_byte(char32_t c) {
 }
 
 void append_glyph_utf8(std::string& out, std::uint8_t byte) {
-    const char32_t c = glyphs[byte];
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    append_utf8(out, glyphs[byte]);
 }
 
 }  // namespace quimble

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 namespace quimble {
 
@@ -29,52 +30,6 @@ std::vector<std::string_view> split_lines(std::string_view text) {
         text.remove_prefix(end + 1);
     }
     return lines;
-}
-
-// Next code point of `s` at `at`, or nullopt for bytes that are not UTF-8.
-std::optional<char32_t> next_code_point(std::string_view s, std::size_t& at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char first = byte(at);
-    int extra = 0;
-    char32_t c = 0;
-    if (first < 0x80) {
-        c = first;
-    } else if ((first & 0xE0) == 0xC0) {
-        extra = 1;
-        c = first & 0x1F;
-    } else if ((first & 0xF0) == 0xE0) {
-        extra = 2;
-        c = first & 0x0F;
-    } else if ((first & 0xF8) == 0xF0) {
-        extra = 3;
-        c = first & 0x07;
-    } else {
-        return std::nullopt;
-    }
-    if (at + extra >= s.size() && extra > 0) {
-        return std::nullopt;
-    }
-    for (int k = 1; k <= extra; ++k) {
-        if ((byte(at + k) & 0xC0) != 0x80) {
-            return std::nullopt;
-        }
-        c = c << 6 | (byte(at + k) & 0x3F);
-    }
-    at += 1 + extra;
-    return c;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 int hex_value(char c) {

@@ -3,6 +3,7 @@
 #include <SDL_keyboard.h>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 namespace quimble {
 
@@ -116,28 +117,12 @@ bool press_swallows_text(const SdlKeyPress& press) {
 
 std::vector<KeyEvent> keys_from_text(std::string_view utf8) {
     std::vector<KeyEvent> keys;
-    std::size_t at = 0;
-    while (at < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[at++]);
-        int extra = lead < 0x80             ? 0
-                    : (lead & 0xE0) == 0xC0 ? 1
-                    : (lead & 0xF0) == 0xE0 ? 2
-                    : (lead & 0xF8) == 0xF0 ? 3
-                                            : -1;
-        if (extra < 0) continue;
-        char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-        bool ok = true;
-        for (; extra > 0; --extra) {
-            if (at >= utf8.size() || (static_cast<unsigned char>(utf8[at]) & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            c = c << 6 | (static_cast<unsigned char>(utf8[at++]) & 0x3F);
-        }
-        if (!ok) continue;
-        if (c >= 0x20 && c < 0x7F) {
-            keys.push_back(KeyEvent::character(static_cast<std::uint8_t>(c)));
-        } else if (const auto byte = cp437_byte(c); byte && *byte >= 0x80) {
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto c = next_code_point(utf8, at);
+        if (!c) continue;
+        if (*c >= 0x20 && *c < 0x7F) {
+            keys.push_back(KeyEvent::character(static_cast<std::uint8_t>(*c)));
+        } else if (const auto byte = cp437_byte(*c); byte && *byte >= 0x80) {
             keys.push_back(KeyEvent::character(*byte));
         }
     }

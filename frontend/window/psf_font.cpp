@@ -3,6 +3,9 @@
 #include <zlib.h>
 
 #include <memory>
+#include <string_view>
+
+#include "console/utf8.h"
 
 namespace quimble {
 
@@ -38,33 +41,9 @@ void read_psf1_table(std::span<const std::uint8_t> b, std::size_t at, PsfFont& f
     }
 }
 
-// Decodes one UTF-8 character at `at`; nothing for a malformed one (skipped by a byte).
-std::optional<char32_t> utf8_at(std::span<const std::uint8_t> b, std::size_t& at) {
-    const std::uint8_t lead = b[at++];
-    int extra = 0;
-    char32_t c = 0;
-    if (lead < 0x80) return lead;
-    if ((lead & 0xE0) == 0xC0) {
-        extra = 1;
-        c = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2;
-        c = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3;
-        c = lead & 0x07;
-    } else {
-        return std::nullopt;
-    }
-    for (int i = 0; i < extra; ++i) {
-        if (at >= b.size() || (b[at] & 0xC0) != 0x80) return std::nullopt;
-        c = c << 6 | (b[at++] & 0x3F);
-    }
-    return c;
-}
-
 // Version 2: UTF-8 per glyph, FFh ends a glyph's list, FEh starts the sequences.
 void read_psf2_table(std::span<const std::uint8_t> b, std::size_t at, PsfFont& font) {
+    const std::string_view text(reinterpret_cast<const char*>(b.data()), b.size());
     for (int glyph = 0; glyph < font.glyph_count && at < b.size(); ++glyph) {
         bool in_sequences = false;
         while (at < b.size()) {
@@ -77,7 +56,7 @@ void read_psf2_table(std::span<const std::uint8_t> b, std::size_t at, PsfFont& f
                 ++at;
                 continue;
             }
-            const auto c = utf8_at(b, at);
+            const auto c = next_code_point(text, at);
             if (c && !in_sequences) font.glyph_of.try_emplace(*c, glyph);
         }
     }

@@ -1,0 +1,44 @@
+#include "console/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quimble {
+namespace {
+
+TEST(Utf8, EveryLengthEncodesAndDecodesBack) {
+    for (const char32_t c : {U'A', U'\u00E9', U'\u2591', U'\u2400', U'\U0001F600'}) {
+        std::string text;
+        append_utf8(text, c);
+        std::size_t at = 0;
+        EXPECT_EQ(next_code_point(text, at), c) << static_cast<unsigned>(c);
+        EXPECT_EQ(at, text.size());
+    }
+    std::string text;
+    append_utf8(text, U'\u2591');
+    EXPECT_EQ(text, "\xE2\x96\x91");
+}
+
+// A bad byte gives nothing and is stepped over alone, so what follows it still reads.
+TEST(Utf8, BrokenBytesAreSkippedOneAtATime) {
+    struct Case {
+        std::string_view text;
+        std::vector<std::optional<char32_t>> read;
+    };
+    const Case cases[] = {
+        {"\x80x", {std::nullopt, U'x'}},                    // stray continuation
+        {"\xFFx", {std::nullopt, U'x'}},                    // never a lead byte
+        {"\xE2\x96x", {std::nullopt, std::nullopt, U'x'}},  // cut short by a character
+        {"\xE2\xE2\x96\x91", {std::nullopt, U'\u2591'}},    // cut short by a new lead
+        {"\xC3", {std::nullopt}},                           // cut short by the end
+    };
+    for (const Case& c : cases) {
+        std::vector<std::optional<char32_t>> read;
+        for (std::size_t at = 0; at < c.text.size();) read.push_back(next_code_point(c.text, at));
+        EXPECT_EQ(read, c.read) << testing::PrintToString(std::string(c.text));
+    }
+}
+
+}  // namespace
+}  // namespace quimble
