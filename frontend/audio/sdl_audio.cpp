@@ -11,11 +11,6 @@
 #include "frontend/audio/tone_renderer.h"
 #include "frontend/sdl/sdl_library.h"
 
-#if __has_include(<SDL.h>)
-#include <SDL.h>
-#define QUIMBLE_HAVE_SDL_HEADERS 1
-#endif
-
 namespace quimble {
 
 #ifdef QUIMBLE_HAVE_SDL_HEADERS

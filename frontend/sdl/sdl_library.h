@@ -4,6 +4,13 @@
 
 #include <dlfcn.h>
 
+// The headers are all the build needs; without them the game builds silent and
+// without a window.
+#if __has_include(<SDL.h>)
+#include <SDL.h>
+#define QUIMBLE_HAVE_SDL_HEADERS 1
+#endif
+
 namespace quimble {
 
 // The SDL2 library, opened once; nullptr where it is not installed.

@@ -12,11 +12,6 @@
 #include "frontend/window/key_map.h"
 #include "frontend/window/page_renderer.h"
 
-#if __has_include(<SDL.h>)
-#include <SDL.h>
-#define QUIMBLE_HAVE_SDL_HEADERS 1
-#endif
-
 namespace quimble {
 
 #ifdef QUIMBLE_HAVE_SDL_HEADERS
