@@ -396,29 +396,9 @@ std::size_t KeyDecoder::decode_escape(std::string_view s, bool settle, std::vect
         return used;
     }
 
-    if (introducer == 'O') {
-        // SS3 modifiers come as ESC O 5 P or ESC O 1;5 P.
-        const int modifier = p.count >= 2 ? p.values[1] : p.values[0];
-        auto mods = modifiers_of(modifier, alt_prefix);
-        if (!mods) {
-            return used;
-        }
-        if (auto key = cursor_letter(final)) {
-            if (auto e = cursor_key(*key, *mods)) {
-                out.push_back(*e);
-            }
-        } else if (final >= 'P' && final <= 'S') {
-            out.push_back(function_key(final - 'P' + 1, *mods));
-        } else if (auto arrow = rxvt_arrow(final)) {
-            mods->ctrl = true;
-            if (auto e = cursor_key(*arrow, *mods)) {
-                out.push_back(*e);
-            }
-        }
-        return used;
-    }
-
-    auto mods = modifiers_of(p.count >= 2 ? p.values[1] : 1, alt_prefix);
+    // SS3 modifiers come as ESC O 5 P or ESC O 1;5 P, CSI ones as ESC [ 1;5 P.
+    const bool ss3 = introducer == 'O';
+    auto mods = modifiers_of(p.count >= 2 ? p.values[1] : ss3 ? p.values[0] : 1, alt_prefix);
     if (!mods) {
         return used;
     }
@@ -428,13 +408,16 @@ std::size_t KeyDecoder::decode_escape(std::string_view s, bool settle, std::vect
         }
     } else if (final >= 'P' && final <= 'S') {
         out.push_back(function_key(final - 'P' + 1, *mods));
+    } else if (auto arrow = rxvt_arrow(final)) {
+        mods->ctrl = mods->ctrl || ss3;  // SS3 a-d are rxvt's Ctrl+arrows
+        if (auto e = cursor_key(*arrow, *mods)) {
+            out.push_back(*e);
+        }
+    } else if (ss3) {
+        // Nothing else of SS3 is a key.
     } else if (final == 'Z') {
         if (!mods->alt) {
             out.push_back(KeyEvent::special(scan_code::shift_tab));
-        }
-    } else if (auto arrow = rxvt_arrow(final)) {
-        if (auto e = cursor_key(*arrow, *mods)) {
-            out.push_back(*e);
         }
     } else if (final == '~' || final == '^' || final == '$' || final == '@') {
         const int number = p.values[0];
