@@ -2,6 +2,9 @@
 // the one place where the program waits. (Tones and the palette are in console_sound.cpp.)
 #include "console/console.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "console/screen_image.h"
 
 namespace quimble {

@@ -2,6 +2,7 @@
 //
 // Every failure is one line on standard error and exit status 1; a bad input file is
 // never a crash.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

@@ -1,5 +1,6 @@
 #include "frontend/window/cell_font.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
