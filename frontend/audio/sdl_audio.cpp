@@ -149,7 +149,10 @@ private:
 
         std::span<float> samples(out, static_cast<std::size_t>(count));
         renderer_->render(next_sample_, samples);
-        const Duration lag = now - Duration{next_sample_ * 1'000'000'000 / rate};
+        // Split, as sample_at does: the product overflows after some 50 hours at 48 kHz.
+        const Duration sample_time = std::chrono::seconds(next_sample_ / rate) +
+                                     Duration{next_sample_ % rate * 1'000'000'000 / rate};
+        const Duration lag = now - sample_time;
         next_sample_ += count;
 
         std::lock_guard lock(mutex_);

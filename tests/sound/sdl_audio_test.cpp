@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace quimble {
 namespace {
@@ -101,6 +103,46 @@ TEST(OpenAudio, DiskDriverOpensWithASmallLatency) {
         EXPECT_LE(timing->latency, std::chrono::milliseconds(30));
     }
     EXPECT_EQ(captured.text(), "");
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    std::filesystem::remove(file);
+}
+
+// A game left waiting for days: the console's clock is far from its start.
+class LateClock final : public Clock {
+public:
+    Duration now() const override { return real_.now() + std::chrono::hours(100); }
+    void sleep_until(Duration) override {}
+    LocalTime local_time() const override { return real_.local_time(); }
+
+private:
+    RealClock real_;
+};
+
+TEST(OpenAudio, DiskDriverKeepsTheLagAfterDaysOfPlay) {
+    if (!sdl_installed()) GTEST_SKIP() << "SDL2 is not installed";
+    const auto file = temp_file("sound_disk_late");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    LateClock clock;
+    {
+        auto sink = open_audio(clock);
+        if (sink == nullptr) {
+            unsetenv("SDL_AUDIODRIVER");
+            GTEST_SKIP() << "this SDL has no disk driver";
+        }
+        // The lag is measured from the second callback on; the disk driver paces them
+        // at the buffer's length. The wait is bounded; the values are not timed.
+        std::optional<AudioTiming> timing;
+        for (int i = 0; i < 500 && (!timing || timing->callbacks < 3); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            timing = audio_timing(*sink);
+        }
+        ASSERT_TRUE(timing);
+        ASSERT_GE(timing->callbacks, 3);
+        EXPECT_GE(timing->min_lag, Duration{0});
+        EXPECT_LE(timing->max_lag, std::chrono::seconds(1));
+    }
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
     std::filesystem::remove(file);
