@@ -2,19 +2,16 @@
 //
 // Every failure is one line on standard error and exit status 1; a bad input file is
 // never a crash.
-#include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "console/error.h"
 #include "console/screen_image.h"
 #include "tools/art_import.h"
+#include "tools/picture_file.h"
 #include "tools/picture_show.h"
 #include "tools/picture_source.h"
 
@@ -22,9 +19,6 @@ namespace fs = std::filesystem;
 using namespace quimble;
 
 namespace {
-
-// Larger than any picture or art file we take; keeps a stray huge file from eating memory.
-constexpr std::uintmax_t max_input_bytes = 16u << 20;
 
 struct Failure {
     std::string message;
@@ -48,20 +42,6 @@ const std::string_view format_comment =
     "  A short line repeats its last cell to the end of the row.\n"
     "Build: quimble-picture compile THIS-FILE IMAGE";
 
-std::vector<std::uint8_t> read_file(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        throw Failure{path.string() + ": " +
-                      (fs::exists(path, ec) ? "not a regular file" : "no such file")};
-    }
-    if (fs::file_size(path, ec) > max_input_bytes) {
-        throw Failure{path.string() + ": too large for a picture"};
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Failure{path.string() + ": cannot be read"};
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void write_file(const std::string& name, std::string_view bytes) {
     if (name == "-") {
         std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -79,61 +59,16 @@ void write_file(const std::string& name, const std::vector<std::uint8_t>& bytes)
     write_file(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-std::string as_text(const std::vector<std::uint8_t>& bytes) {
-    return {bytes.begin(), bytes.end()};
-}
-
-bool is_source_name(const fs::path& path) {
-    return path.extension() == ".txt";
-}
-
 void warn(const fs::path& path, std::string_view what) {
     std::cerr << "quimble-picture: warning: " << path.string() << ": " << what << '\n';
 }
 
-Page compile_source_file(const fs::path& path) {
-    Page page{};
-    std::string error;
-    if (!compile_picture(as_text(read_file(path)), page, error)) {
-        throw Failure{path.string() + ": " + error};
-    }
+// A screen image, or with `any` also a picture source, its warnings on standard error.
+Page load(const fs::path& path, bool any) {
+    std::vector<std::string> warnings;
+    const Page page = any ? load_picture(path, warnings) : load_image_file(path, warnings);
+    for (const std::string& warning : warnings) warn(path, warning);
     return page;
-}
-
-// Loads a screen image the way the game does, saying when it is not a whole screen.
-Page load_image_file(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) throw Failure{path.string() + ": no such file"};
-    std::vector<std::uint8_t> bytes;
-    if (const ImageResult error = read_image_file(path, bytes); error != 0) {
-        throw Failure{path.string() + ": " + std::string(error_message(error))};
-    }
-    TextScreen screen;
-    const ImageResult error = apply_screen_image(bytes, screen);
-    if (error != 0) {
-        throw Failure{path.string() + ": " + std::string(error_message(error)) +
-                      (bytes.size() < image_header_bytes
-                           ? " (shorter than the 7-byte header)"
-                           : " (the data end before the header's length)")};
-    }
-    const ImageHeader header{bytes[0], static_cast<std::uint16_t>(bytes[1] | bytes[2] << 8),
-                             static_cast<std::uint16_t>(bytes[3] | bytes[4] << 8),
-                             static_cast<std::uint16_t>(bytes[5] | bytes[6] << 8)};
-    if (header.segment != text_page_segment || header.offset != 0 || header.length != page_bytes) {
-        char what[160];
-        std::snprintf(what, sizeof what,
-                      "the header names %04X:%04X, %u bytes, not a whole text screen "
-                      "(B800:0000, 4000 bytes); only what reaches the text page is kept",
-                      header.segment, header.offset, header.length);
-        warn(path, what);
-    }
-    Page page{};
-    std::copy(screen.page().begin(), screen.page().end(), page.begin());
-    return page;
-}
-
-Page load_picture(const fs::path& path) {
-    return is_source_name(path) ? compile_source_file(path) : load_image_file(path);
 }
 
 int run(const std::vector<std::string>& args) {
@@ -144,11 +79,11 @@ int run(const std::vector<std::string>& args) {
     const std::string& command = args.at(0);
     if (command == "compile") {
         need(2);
-        const Page page = compile_source_file(args[1]);
+        const Page page = load_source_file(args[1]);
         write_file(args[2], make_screen_image(page));
     } else if (command == "decompile") {
         need(2);
-        const Page page = load_image_file(args[1]);
+        const Page page = load(args[1], false);
         const std::string comment = "Screen picture, decompiled from " +
                                     fs::path(args[1]).filename().string() + "." +
                                     std::string(format_comment);
@@ -156,7 +91,7 @@ int run(const std::vector<std::string>& args) {
     } else if (command == "import") {
         need(2);
         const fs::path art = args[1];
-        const auto bytes = read_file(art);
+        const auto bytes = read_picture_file(art);
         Page page{};
         const bool xbin =
             bytes.size() >= 4 &&
@@ -169,10 +104,10 @@ int run(const std::vector<std::string>& args) {
         write_file(args[2], decompile_picture(page, comment));
     } else if (command == "export") {
         need(2);
-        write_file(args[2], export_bin(load_picture(args[1])));
+        write_file(args[2], export_bin(load(args[1], true)));
     } else if (command == "show") {
         need(1);
-        const Page page = load_picture(args[1]);
+        const Page page = load(args[1], true);
         std::string error;
         if (!show_picture(page, error)) throw Failure{error};
     } else if (command == "help" || command == "--help" || command == "-h") {

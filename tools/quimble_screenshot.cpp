@@ -9,16 +9,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/palette.h"
-#include "console/screen_image.h"
 #include "frontend/window/page_renderer.h"
 #include "frontend/window/png_file.h"
-#include "tools/picture_source.h"
+#include "tools/picture_file.h"
 
 using namespace quimble;
 
@@ -28,31 +26,10 @@ constexpr std::string_view usage =
     "usage: quimble-screenshot PICTURE OUT.png [--hidden] [--scale N]\n"
     "A PICTURE whose name ends in .txt is a picture source, anything else a "
     "screen image.\n";
-constexpr std::uintmax_t max_input_bytes = 16u << 20;
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "quimble-screenshot: %s\n", message.c_str());
     return 1;
-}
-
-bool read_file(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
-               std::string& error) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error = path.string() + ": no such file";
-        return false;
-    }
-    if (std::filesystem::file_size(path, ec) > max_input_bytes) {
-        error = path.string() + ": too large for a picture";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.eof() && in.fail()) {
-        error = path.string() + ": cannot be read";
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -82,22 +59,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const std::filesystem::path in_path(names[0]);
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    if (!read_file(in_path, bytes, error)) return fail(error);
     TextScreen screen;
-    if (in_path.extension() == ".txt") {
-        Page page{};
-        if (!compile_picture(
-                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), page,
-                error)) {
-            return fail(in_path.string() + ": " + error);
+    try {
+        std::vector<std::string> warnings;
+        screen.store_bytes(0, load_picture(std::filesystem::path(names[0]), warnings));
+        for (const std::string& warning : warnings) {
+            std::fprintf(stderr, "quimble-screenshot: warning: %s: %s\n",
+                         std::string(names[0]).c_str(), warning.c_str());
         }
-        screen.store_bytes(0, page);
-    } else if (const ImageResult result = apply_screen_image(bytes, screen); result != 0) {
-        return fail(in_path.string() + ": not a whole screen image (error " +
-                    std::to_string(result) + ")");
+    } catch (const PictureFileError& e) {
+        return fail(e.what());
     }
 
     std::string note;
