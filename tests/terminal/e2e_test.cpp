@@ -1,0 +1,616 @@
+// The built game in a pseudo-terminal, as a player meets it: what it draws, how it
+// ends, and what it leaves on the shell's screen. Every wait is for something to be
+// seen, with a deadline, so a slow or busy machine makes a test slower, not flaky.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/utf8.h"
+#include "tests/terminal/tiny_terminal.h"
+
+extern char** environ;
+
+namespace quimble {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TinyTerminal;
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+// Generous for a loaded two-core machine running several games at once; a game that
+// hangs fails the test instead of blocking it.
+constexpr auto patience = 8s;
+
+constexpr std::string_view enter_alternate = "\x1b[?1049h";
+constexpr std::string_view leave_alternate = "\x1b[?1049l";
+
+constexpr std::array<Rgb, 16> standard_colours = {{
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
+}};
+constexpr Rgb white = standard_colours[15];
+constexpr Rgb light_grey = standard_colours[7];
+constexpr Rgb blue = standard_colours[1];
+constexpr Rgb black = standard_colours[0];
+
+// A fresh working folder per test process, so parallel runs never meet.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "quimble-e2e-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// The terminal's two screens, from the game's output split at the alternate-screen
+// switches.
+struct Screens {
+    TinyTerminal alternate;  // what the game drew while it held the terminal
+    TinyTerminal main;       // the shell's screen, before the game and after it
+    std::string before;      // bytes for the main screen before the game took over
+    std::string after;       // bytes for the main screen after the game gave it back
+    bool holding = false;    // the alternate screen is showing
+
+    Screens(std::string_view out, int rows, int columns)
+        : alternate(rows, columns), main(rows, columns) {
+        std::size_t pos = 0;
+        int switches = 0;
+        for (;;) {
+            const std::string_view marker = holding ? leave_alternate : enter_alternate;
+            const std::size_t next = out.find(marker, pos);
+            const std::string_view part =
+                out.substr(pos, next == std::string_view::npos ? next : next - pos);
+            if (holding) {
+                alternate.play(part);
+            } else {
+                main.play(part);
+                (switches == 0 ? before : after) = part;
+            }
+            if (next == std::string_view::npos) break;
+            pos = next + marker.size();
+            holding = !holding;
+            ++switches;
+            if (holding) alternate = TinyTerminal(rows, columns);  // entered blank
+        }
+    }
+};
+
+// The 80 x 25 page within a terminal, 1-based rows and columns as the game counts.
+struct PageView {
+    const TinyTerminal& terminal;
+    int top = 0;
+    int left = 0;
+
+    const TinyTerminal::Cell& at(int row, int column) const {
+        return terminal.at(top + row - 1, left + column - 1);
+    }
+    std::u32string text(int row, int column, int length) const {
+        std::u32string s;
+        for (int i = 0; i < length; ++i) s += at(row, column + i).glyph;
+        return s;
+    }
+};
+
+std::string utf8(std::u32string_view text) {
+    std::string out;
+    for (const char32_t c : text) append_utf8(out, c);
+    return out;
+}
+
+// A whole row of a terminal as text, trailing blanks left out.
+std::string row_text(const TinyTerminal& t, int row, int columns) {
+    std::u32string s;
+    for (int column = 0; column < columns; ++column) s += t.at(row, column).glyph;
+    s.erase(s.find_last_not_of(U' ') + 1);
+    return utf8(s);
+}
+
+// The whole screen as text, for failure messages.
+std::string dump(const TinyTerminal& t, int rows, int columns) {
+    std::string out = "\n";
+    for (int row = 0; row < rows; ++row) out += row_text(t, row, columns) + "\n";
+    return out;
+}
+
+std::vector<std::uint8_t> title_picture() {
+    std::ifstream in(fs::path(QUIMBLE_DATA_BUILD_DIR) / "QUIMBLE.SC1", std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    // A 7-byte header, then the page.
+    if (bytes.size() < 7 + 4000) return {};
+    return {bytes.begin() + 7, bytes.begin() + 7 + 4000};
+}
+
+// How many of the picture's cells the terminal shows otherwise: glyph and background
+// everywhere, foreground where a glyph is drawn, all in the standard colours.
+int cells_unlike(const PageView& view, const std::vector<std::uint8_t>& picture) {
+    int unlike = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const std::uint8_t glyph = picture[2 * i];
+        const std::uint8_t attribute = picture[2 * i + 1];
+        const auto& cell = view.at(i / 80 + 1, i % 80 + 1);
+        const bool blank = glyph == 0x00 || glyph == 0x20 || glyph == 0xFF;
+        const bool blinking = (attribute & 0x80) != 0;  // may be in its hidden phase
+        if ((!blinking && cell.glyph != cp437_glyph(glyph)) ||
+            cell.bg != standard_colours[(attribute >> 4) & 7] ||
+            (!blank && !blinking && cell.fg != standard_colours[attribute & 15])) {
+            ++unlike;
+        }
+    }
+    return unlike;
+}
+
+// The environment of a player's terminal, decided before fork.
+std::vector<std::string> game_environment() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry = *e;
+        if (!entry.starts_with("TERM=") && !entry.starts_with("COLORTERM="))
+            env.emplace_back(entry);
+    }
+    env.emplace_back("TERM=xterm-256color");
+    env.emplace_back("COLORTERM=truecolor");
+    return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> p;
+    for (std::string& s : strings) p.push_back(s.data());
+    p.push_back(nullptr);
+    return p;
+}
+
+// An output of the game being read: its bytes, and whether it has ended.
+struct Source {
+    int fd;
+    std::string* text;
+    bool* ended;
+};
+
+// Reads what arrives on the sources not yet ended, waiting until `until` at most.
+void read_once(const std::vector<Source>& sources, SteadyClock::time_point until) {
+    std::vector<pollfd> fds;
+    std::vector<Source> open;
+    for (const Source& s : sources) {
+        if (!*s.ended) fds.push_back({s.fd, POLLIN, 0}), open.push_back(s);
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - SteadyClock::now());
+    if (fds.empty() ||
+        ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long>(0, left.count()))) <= 0) {
+        return;
+    }
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (fds[i].revents == 0) continue;
+        char bytes[65536];
+        const ssize_t n = ::read(fds[i].fd, bytes, sizeof bytes);
+        if (n > 0) {
+            open[i].text->append(bytes, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            *open[i].ended = true;  // EOF on a pipe; EIO on a pseudo-terminal nobody holds
+        }
+    }
+}
+
+struct Launch {
+    fs::path program = QUIMBLE_PROGRAM;
+    int rows = 25;
+    int columns = 80;
+};
+
+// The game with --mute in a pseudo-terminal of its own, started in a fresh folder.
+// Standard error goes to a pipe of its own, so the test sees anything written there.
+class PtyGame {
+public:
+    PtyGame() = default;
+    PtyGame(const PtyGame&) = delete;
+    PtyGame& operator=(const PtyGame&) = delete;
+    ~PtyGame() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+        if (master_ >= 0) ::close(master_);
+        if (errors_fd_ >= 0) ::close(errors_fd_);
+    }
+
+    // False, with the reason, when no pseudo-terminal can be had here.
+    bool start(const Launch& launch = {}) {
+        launch_ = launch;
+        if (folder_.path().empty()) {
+            failure_ = "no temporary folder";
+            return false;
+        }
+        int errors[2];
+        if (::pipe2(errors, O_CLOEXEC) != 0) {
+            failure_ = std::strerror(errno);
+            return false;
+        }
+        std::string program = launch.program.string();
+        std::vector<std::string> args{program, "--mute"};
+        std::vector<std::string> env = game_environment();
+        std::vector<char*> argv = pointers(args), envp = pointers(env);
+        const std::string folder = folder_.path().string();
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(launch.rows);
+        size.ws_col = static_cast<unsigned short>(launch.columns);
+        pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+        if (pid_ == 0) {
+            ::dup2(errors[1], STDERR_FILENO);
+            if (::chdir(folder.c_str()) == 0) ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(errors[1]);
+        errors_fd_ = errors[0];
+        if (pid_ < 0) {
+            failure_ = std::string("forkpty: ") + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+    const std::string& failure() const { return failure_; }
+    const fs::path& folder() const { return folder_.path(); }
+    pid_t pid() const { return pid_; }
+
+    void send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;  // the game has gone; the test's checks will tell
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+    // Reads the game's output until `seen` holds for the screens, or patience runs out.
+    bool wait_until(const std::function<bool(const Screens&)>& seen) {
+        const auto deadline = SteadyClock::now() + patience;
+        for (;;) {
+            if (seen(screens())) return true;
+            if (SteadyClock::now() >= deadline || output_ended_) return false;
+            read_some(deadline);
+        }
+    }
+    bool wait_for_page(const std::function<bool(const PageView&)>& seen) {
+        return wait_until([&](const Screens& s) { return seen(page(s.alternate)); });
+    }
+
+    // Reads until the game has ended and closed its terminal; its wait status, or
+    // nothing when it did not end in time. `nudge`, if any, is sent again and again
+    // meanwhile, for a prompt that drops keys typed too early.
+    std::optional<int> wait_for_end(std::string_view nudge = {}) {
+        const auto deadline = SteadyClock::now() + patience;
+        auto next_nudge = SteadyClock::now();
+        while (!status_ || !output_ended_ || !errors_ended_) {
+            if (!status_) {
+                int status = 0;
+                if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+            }
+            if (SteadyClock::now() >= deadline) return std::nullopt;
+            if (!status_ && !nudge.empty() && SteadyClock::now() >= next_nudge) {
+                send(nudge);
+                next_nudge = SteadyClock::now() + 100ms;
+            }
+            read_some(std::min(deadline, SteadyClock::now() + 20ms));
+        }
+        return status_;
+    }
+
+    const std::string& output() const { return output_; }
+    const std::string& errors() const { return errors_; }
+    Screens screens() const { return Screens(output_, launch_.rows, launch_.columns); }
+    PageView page(const TinyTerminal& t) const {
+        return {t, (launch_.rows - 25) / 2, (launch_.columns - 80) / 2};
+    }
+    // The pseudo-terminal's modes, which the game shares.
+    termios modes() const {
+        termios t{};
+        ::tcgetattr(master_, &t);
+        return t;
+    }
+
+private:
+    void read_some(SteadyClock::time_point until) {
+        read_once({{master_, &output_, &output_ended_}, {errors_fd_, &errors_, &errors_ended_}},
+                  until);
+    }
+
+    TempFolder folder_;
+    Launch launch_;
+    std::string failure_;
+    pid_t pid_ = -1;
+    int master_ = -1;
+    int errors_fd_ = -1;
+    std::string output_;
+    std::string errors_;
+    bool output_ended_ = false;
+    bool errors_ended_ = false;
+    std::optional<int> status_;
+};
+
+bool exited_with(const std::optional<int>& status, int code) {
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
+}
+
+bool raw_mode(const termios& t) {
+    return (t.c_lflag & (ECHO | ICANON)) == 0;
+}
+
+bool cooked_mode(const termios& t) {
+    return (t.c_lflag & (ECHO | ICANON)) == (ECHO | ICANON) && (t.c_iflag & ICRNL) != 0;
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        picture_ = title_picture();
+        ASSERT_EQ(picture_.size(), 4000u) << "the built title picture is missing";
+    }
+    bool title_shown(PtyGame& game) {
+        return game.wait_for_page(
+            [&](const PageView& p) { return cells_unlike(p, picture_) == 0; });
+    }
+    std::vector<std::uint8_t> picture_;
+};
+
+TEST_F(EndToEnd, TitlePictureThenEscapeSaysByeByeOnTheMainScreen) {
+    PtyGame game;
+    if (!game.start()) GTEST_SKIP() << game.failure();
+    ASSERT_TRUE(title_shown(game))
+        << "title never matched the picture; "
+        << cells_unlike(game.page(game.screens().alternate), picture_) << " cells differ";
+    EXPECT_TRUE(raw_mode(game.modes()));
+    game.send("\x1b");
+    const auto status = game.wait_for_end();
+    ASSERT_TRUE(exited_with(status, 0)) << "wait status " << status.value_or(-1);
+
+    const Screens s = game.screens();
+    EXPECT_FALSE(s.holding);
+    EXPECT_EQ(s.before, "") << "nothing goes to the main screen before the game takes over";
+    EXPECT_EQ(s.alternate.faults, 0);
+    EXPECT_EQ(s.main.faults, 0);
+    // " Bye-bye!" white on black in row 1, row 2 empty, the prompt to follow in row 3.
+    EXPECT_EQ(row_text(s.main, 0, 80), " Bye-bye!");
+    EXPECT_EQ(s.main.at(0, 1).fg, white);
+    EXPECT_EQ(s.main.at(0, 1).bg, black);
+    EXPECT_EQ(row_text(s.main, 1, 80), "");
+    EXPECT_EQ(s.main.row(), 2);
+    EXPECT_EQ(s.main.column(), 0);
+    EXPECT_EQ(s.after.rfind("\x1b["), s.after.rfind("\x1b[0m")) << "the prompt gets plain colours";
+    EXPECT_TRUE(cooked_mode(game.modes()));
+    EXPECT_EQ(game.errors(), "");
+}
+
+// In a terminal larger than the page: the page centred, black around.
+TEST_F(EndToEnd, GuessShowsInTheFieldAndOnTheFirstTileRowThenEscapeEnds) {
+    PtyGame game;
+    if (!game.start({.rows = 30, .columns = 100})) GTEST_SKIP() << game.failure();
+    ASSERT_TRUE(title_shown(game));
+    game.send(" ");
+
+    const std::u32string frame_top = U"┌" + std::u32string(78, U'─') + U"┐";
+    ASSERT_TRUE(game.wait_for_page([&](const PageView& p) {
+        return p.text(1, 1, 80) == frame_top && p.text(2, 3, 7) == U"QUIMBLE" &&
+               p.text(23, 38, 5) == U".....";
+    })) << "no board";
+    {
+        const Screens s = game.screens();
+        const PageView p = game.page(s.alternate);
+        EXPECT_EQ(p.top, 2);
+        EXPECT_EQ(p.left, 10);
+        EXPECT_EQ(p.at(2, 3).bg, blue);
+        EXPECT_EQ(p.at(23, 38).fg, white);
+        EXPECT_EQ(p.at(23, 38).bg, black);
+        for (const auto& [row, column] : {std::pair{0, 0}, {1, 50}, {29, 99}, {15, 5}, {15, 95}}) {
+            EXPECT_EQ(s.alternate.at(row, column).glyph, U' ') << row << ", " << column;
+            EXPECT_EQ(s.alternate.at(row, column).bg, black) << row << ", " << column;
+        }
+    }
+
+    game.send("crane");
+    ASSERT_TRUE(game.wait_for_page([](const PageView& p) { return p.text(23, 38, 5) == U"CRANE"; }))
+        << "typed letters not shown";
+
+    game.send("\r");
+    // The tiles come one by one with their tones; then the box is drawn afresh for
+    // the second attempt.
+    ASSERT_TRUE(game.wait_for_page([](const PageView& p) {
+        return p.text(4, 28, 25) == U"│ C ││ R ││ A ││ N ││ E │" && p.text(23, 38, 5) == U".....";
+    })) << "first tile row not shown:"
+        << dump(game.screens().alternate, 30, 100);
+    {
+        const Screens s = game.screens();
+        const PageView p = game.page(s.alternate);
+        for (int k = 0; k < 5; ++k) {
+            const auto& cell = p.at(4, 30 + 5 * k);
+            EXPECT_EQ(cell.fg, white) << "tile " << k + 1;
+            // Green, brown or light grey: right place, elsewhere, wrong.
+            EXPECT_TRUE(cell.bg == standard_colours[2] || cell.bg == standard_colours[6] ||
+                        cell.bg == standard_colours[7])
+                << "tile " << k + 1;
+            EXPECT_EQ(p.text(3, 28 + 5 * k, 5), U"┌───┐") << "tile " << k + 1;
+        }
+        EXPECT_EQ(p.text(7, 28, 25), U"│   ││   ││   ││   ││   │") << "the second row still empty";
+    }
+
+    game.send("\x1b");
+    const auto status = game.wait_for_end();
+    ASSERT_TRUE(exited_with(status, 0)) << "wait status " << status.value_or(-1);
+    const Screens s = game.screens();
+    // "Bye-bye!" light grey on black, no blank before it and no empty line after.
+    EXPECT_EQ(row_text(s.main, 0, 100), "Bye-bye!");
+    EXPECT_EQ(s.main.at(0, 0).fg, light_grey);
+    EXPECT_EQ(s.main.row(), 1);
+    EXPECT_EQ(s.main.column(), 0);
+    EXPECT_EQ(s.alternate.faults, 0);
+    EXPECT_EQ(s.main.faults, 0);
+    EXPECT_EQ(game.errors(), "");
+}
+
+TEST_F(EndToEnd, F1ShowsTheQuestionsAndAKeyReturnsToTheTitle) {
+    PtyGame game;
+    if (!game.start()) GTEST_SKIP() << game.failure();
+    ASSERT_TRUE(title_shown(game));
+    game.send("\x1bOP");
+    ASSERT_TRUE(game.wait_for_page([](const PageView& p) {
+        return p.text(3, 27, 26) == U"Frequently Asked Questions";
+    })) << "no questions page";
+    {
+        const Screens s = game.screens();
+        const PageView p = game.page(s.alternate);
+        EXPECT_EQ(p.at(3, 27).fg, white);
+        EXPECT_EQ(p.at(3, 27).bg, blue);
+    }
+    game.send("x");
+    ASSERT_TRUE(title_shown(game)) << "not back at the title";
+    // Escape there ends the game the title's way: the key that left the questions
+    // did not start a puzzle.
+    game.send("\x1b");
+    ASSERT_TRUE(exited_with(game.wait_for_end(), 0));
+    EXPECT_EQ(row_text(game.screens().main, 0, 80), " Bye-bye!");
+    EXPECT_EQ(game.errors(), "");
+}
+
+TEST_F(EndToEnd, MissingTitlePictureIsReportedAndStaysOnTheMainScreen) {
+    PtyGame game;
+    ASSERT_FALSE(game.folder().empty());
+    // A copy of the game in an empty folder has no data folder beside it.
+    const fs::path copy = game.folder() / "quimble";
+    fs::copy_file(QUIMBLE_PROGRAM, copy);
+    fs::permissions(copy, fs::perms::owner_all);
+    if (!game.start({.program = copy})) GTEST_SKIP() << game.failure();
+
+    const std::regex report("File not found in module QUIMBLE3 at address [0-9A-F]{4}:[0-9A-F]{4}");
+    const std::string hint = "Hit any key to return to system";
+    ASSERT_TRUE(game.wait_until([&](const Screens& s) {
+        return std::regex_match(row_text(s.alternate, 1, 80), report) &&
+               row_text(s.alternate, 3, 80) == hint;
+    })) << "no report; row 2: "
+        << row_text(game.screens().alternate, 1, 80);
+    EXPECT_EQ(row_text(game.screens().alternate, 2, 80), "");
+
+    // Keys typed during the report's short pause are dropped: keep pressing.
+    const auto status = game.wait_for_end("x");
+    ASSERT_TRUE(exited_with(status, 0)) << "wait status " << status.value_or(-1);
+    const Screens s = game.screens();
+    EXPECT_TRUE(std::regex_match(row_text(s.main, 1, 80), report)) << row_text(s.main, 1, 80);
+    EXPECT_EQ(row_text(s.main, 3, 80), hint);
+    EXPECT_EQ(s.main.row(), 4);
+    EXPECT_EQ(s.main.column(), 0);
+    EXPECT_EQ(s.main.faults, 0);
+    EXPECT_TRUE(cooked_mode(game.modes()));
+    EXPECT_EQ(game.errors(), "");
+}
+
+TEST(EndToEndPlain, NotATerminalIsOneLineOnStderrAndStatusOne) {
+    TempFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    int out[2], err[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    std::string program = QUIMBLE_PROGRAM;
+    std::vector<std::string> args{program, "--mute"};
+    std::vector<std::string> env = game_environment();
+    std::vector<char*> argv = pointers(args), envp = pointers(env);
+    const std::string where = folder.path().string();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
+        if (::chdir(where.c_str()) == 0) ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    std::string out_text, err_text;
+    bool out_ended = false, err_ended = false;
+    const auto deadline = SteadyClock::now() + patience;
+    while ((!out_ended || !err_ended) && SteadyClock::now() < deadline) {
+        read_once({{out[0], &out_text, &out_ended}, {err[0], &err_text, &err_ended}}, deadline);
+    }
+    const bool ended = out_ended && err_ended;
+    if (!ended) ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(out[0]);
+    ::close(err[0]);
+    ASSERT_TRUE(ended) << "the game did not end";
+    EXPECT_TRUE(exited_with(status, 1)) << "wait status " << status;
+    EXPECT_EQ(out_text, "");
+    EXPECT_TRUE(err_text.starts_with("quimble: ")) << err_text;
+    EXPECT_TRUE(err_text.ends_with("\n")) << err_text;
+    EXPECT_EQ(std::count(err_text.begin(), err_text.end(), '\n'), 1) << err_text;
+}
+
+TEST_F(EndToEnd, SigtermOnTheTitleGivesTheTerminalBack) {
+    PtyGame game;
+    if (!game.start()) GTEST_SKIP() << game.failure();
+    ASSERT_TRUE(title_shown(game));
+    ASSERT_TRUE(raw_mode(game.modes()));
+    ASSERT_EQ(::kill(game.pid(), SIGTERM), 0);
+    const auto status = game.wait_for_end();
+    ASSERT_TRUE(status) << "the game did not end";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
+
+    // Plain colours, the cursor shown and autowrap on again, then the main screen.
+    const std::string& out = game.output();
+    const std::string tail = out.substr(out.rfind("\x1b[?25l") + 1);
+    EXPECT_NE(tail.find("\x1b[0m"), std::string::npos);
+    EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos);
+    EXPECT_NE(tail.find("\x1b[?7h"), std::string::npos);
+    EXPECT_TRUE(out.ends_with(leave_alternate));
+    EXPECT_FALSE(game.screens().holding);
+    EXPECT_TRUE(cooked_mode(game.modes()));
+    EXPECT_EQ(game.errors(), "");
+}
+
+}  // namespace
+}  // namespace quimble
