@@ -42,7 +42,7 @@ using SteadyClock = std::chrono::steady_clock;
 
 // Generous for a loaded two-core machine running several games at once; a game that
 // hangs fails the test instead of blocking it.
-constexpr auto patience = 8s;
+constexpr auto patience = 5s;
 
 constexpr std::string_view enter_alternate = "\x1b[?1049h";
 constexpr std::string_view leave_alternate = "\x1b[?1049l";
@@ -191,8 +191,9 @@ std::vector<std::string> game_environment() {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string_view entry = *e;
-        if (!entry.starts_with("TERM=") && !entry.starts_with("COLORTERM="))
+        if (!entry.starts_with("TERM=") && !entry.starts_with("COLORTERM=")) {
             env.emplace_back(entry);
+        }
     }
     env.emplace_back("TERM=xterm-256color");
     env.emplace_back("COLORTERM=truecolor");
@@ -216,9 +217,9 @@ struct Source {
 // Reads what arrives on the sources not yet ended, waiting until `until` at most.
 void read_once(const std::vector<Source>& sources, SteadyClock::time_point until) {
     std::vector<pollfd> fds;
-    std::vector<Source> open;
+    std::vector<Source> waiting;
     for (const Source& s : sources) {
-        if (!*s.ended) fds.push_back({s.fd, POLLIN, 0}), open.push_back(s);
+        if (!*s.ended) fds.push_back({s.fd, POLLIN, 0}), waiting.push_back(s);
     }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - SteadyClock::now());
     if (fds.empty() ||
@@ -230,9 +231,9 @@ void read_once(const std::vector<Source>& sources, SteadyClock::time_point until
         char bytes[65536];
         const ssize_t n = ::read(fds[i].fd, bytes, sizeof bytes);
         if (n > 0) {
-            open[i].text->append(bytes, static_cast<std::size_t>(n));
+            waiting[i].text->append(bytes, static_cast<std::size_t>(n));
         } else if (n == 0 || errno != EINTR) {
-            *open[i].ended = true;  // EOF on a pipe; EIO on a pseudo-terminal nobody holds
+            *waiting[i].ended = true;  // EOF on a pipe; EIO on a pseudo-terminal nobody holds
         }
     }
 }
@@ -489,6 +490,7 @@ TEST_F(EndToEnd, GuessShowsInTheFieldAndOnTheFirstTileRowThenEscapeEnds) {
     EXPECT_EQ(s.main.column(), 0);
     EXPECT_EQ(s.alternate.faults, 0);
     EXPECT_EQ(s.main.faults, 0);
+    EXPECT_TRUE(cooked_mode(game.modes()));
     EXPECT_EQ(game.errors(), "");
 }
 
@@ -600,12 +602,16 @@ TEST_F(EndToEnd, SigtermOnTheTitleGivesTheTerminalBack) {
     ASSERT_TRUE(status) << "the game did not end";
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
 
-    // Plain colours, the cursor shown and autowrap on again, then the main screen.
+    // Plain colours after the last colour, the cursor shown and autowrap on again,
+    // then the main screen.
     const std::string& out = game.output();
-    const std::string tail = out.substr(out.rfind("\x1b[?25l") + 1);
-    EXPECT_NE(tail.find("\x1b[0m"), std::string::npos);
-    EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos);
-    EXPECT_NE(tail.find("\x1b[?7h"), std::string::npos);
+    ASSERT_NE(out.rfind("\x1b[0m"), std::string::npos);
+    const std::string_view ending = std::string_view(out).substr(out.rfind("\x1b[0m"));
+    EXPECT_EQ(ending.find("\x1b[38;"), std::string_view::npos);
+    EXPECT_EQ(ending.find("\x1b[48;"), std::string_view::npos);
+    EXPECT_NE(ending.find("\x1b[?25h"), std::string_view::npos);
+    EXPECT_EQ(ending.find("\x1b[?25l"), std::string_view::npos);
+    EXPECT_NE(ending.find("\x1b[?7h"), std::string_view::npos);
     EXPECT_TRUE(out.ends_with(leave_alternate));
     EXPECT_FALSE(game.screens().holding);
     EXPECT_TRUE(cooked_mode(game.modes()));
