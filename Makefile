@@ -5,7 +5,7 @@ SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 # The package is checked by lintian; its tests are those of make test.
 DEB_BUILD_OPTIONS ?= nocheck
-VERSION = $(shell sed -n 's/^project(quimble VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+VERSION = $(shell sed -n '/^project/s/.*VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 # Ninja where installed: the compiler's progress on one line each, no directory noise.
 GENERATOR = $$(command -v ninja >/dev/null && echo -G Ninja)
 QUIET_MAKE = $$(command -v ninja >/dev/null || echo -- --no-print-directory)

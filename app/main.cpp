@@ -132,13 +132,15 @@ int main(int argc, char** argv) {
         if (found == nullptr) {
             const std::string arg = argv[optind - 1];
             return usage_error("unknown option '" +
-                               (optopt != 0 && !arg.starts_with("--") ? std::string("-") + static_cast<char>(optopt)
-                                                                      : arg) +
+                               (optopt != 0 && !arg.starts_with("--")
+                                    ? std::string("-") + static_cast<char>(optopt)
+                                    : arg) +
                                "'");
         }
         found->apply(options);
     }
-    if (optind < argc) return usage_error(std::string("unexpected argument '") + argv[optind] + "'");
+    if (optind < argc)
+        return usage_error(std::string("unexpected argument '") + argv[optind] + "'");
 
     if (!options.window) {
         if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
@@ -150,8 +152,7 @@ int main(int argc, char** argv) {
         }
         if (const auto reason =
                 quimble::unusable_terminal_reason(quimble::read_terminfo_from_environment())) {
-            std::fprintf(stderr, "quimble: %s; try --window, or a terminal such as xterm\n",
-                         reason->c_str());
+            std::fprintf(stderr, "quimble: %s (try --window)\n", reason->c_str());
             return 1;
         }
     }

@@ -34,10 +34,12 @@ int fail(const std::string& message) {
 }
 
 void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
-void chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
+void chunk(std::vector<std::uint8_t>& out, const char* type,
+           const std::vector<std::uint8_t>& data) {
     put_u32(out, static_cast<std::uint32_t>(data.size()));
     const std::size_t start = out.size();
     out.insert(out.end(), type, type + 4);
@@ -109,7 +111,9 @@ int main(int argc, char** argv) {
     // Transparent: black reached from the block's edge.
     std::vector<bool> clear(static_cast<std::size_t>(w * h), false);
     std::vector<std::pair<int, int>> todo;
-    const auto at = [&](int x, int y) { return page[static_cast<std::size_t>((y0 + y) * page_width_px + x0 + x)]; };
+    const auto at = [&](int x, int y) {
+        return page[static_cast<std::size_t>((y0 + y) * page_width_px + x0 + x)];
+    };
     const auto visit = [&](int x, int y) {
         if (x < 0 || y < 0 || x >= w || y >= h) return;
         auto&& c = clear[static_cast<std::size_t>(y * w + x)];
@@ -143,11 +147,15 @@ int main(int argc, char** argv) {
         for (int ox = 0; ox < size; ++ox) {
             Rgba sum;
             double area = 0;
-            for (int sy = static_cast<int>(oy * step); sy < std::min(side, static_cast<int>((oy + 1) * step + 1)); ++sy) {
-                const double hy = std::min<double>(sy + 1, (oy + 1) * step) - std::max<double>(sy, oy * step);
+            for (int sy = static_cast<int>(oy * step);
+                 sy < std::min(side, static_cast<int>((oy + 1) * step + 1)); ++sy) {
+                const double hy =
+                    std::min<double>(sy + 1, (oy + 1) * step) - std::max<double>(sy, oy * step);
                 if (hy <= 0) continue;
-                for (int sx = static_cast<int>(ox * step); sx < std::min(side, static_cast<int>((ox + 1) * step + 1)); ++sx) {
-                    const double wx = std::min<double>(sx + 1, (ox + 1) * step) - std::max<double>(sx, ox * step);
+                for (int sx = static_cast<int>(ox * step);
+                     sx < std::min(side, static_cast<int>((ox + 1) * step + 1)); ++sx) {
+                    const double wx =
+                        std::min<double>(sx + 1, (ox + 1) * step) - std::max<double>(sx, ox * step);
                     if (wx <= 0) continue;
                     const Rgba& s = square[static_cast<std::size_t>(sy * side + sx)];
                     const double weight = wx * hy;
@@ -158,7 +166,9 @@ int main(int argc, char** argv) {
             }
             auto& o = out[static_cast<std::size_t>(oy * size + ox)];
             const double a = sum.a / area;
-            const auto byte = [](double v) { return static_cast<std::uint8_t>(std::clamp(v * 255.0 + 0.5, 0.0, 255.0)); };
+            const auto byte = [](double v) {
+                return static_cast<std::uint8_t>(std::clamp(v * 255.0 + 0.5, 0.0, 255.0));
+            };
             o = {byte(a > 0 ? sum.r / sum.a : 0), byte(a > 0 ? sum.g / sum.a : 0),
                  byte(a > 0 ? sum.b / sum.a : 0), byte(a)};
         }

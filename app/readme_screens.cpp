@@ -59,8 +59,14 @@ std::string text_at(const Snapshot& shot, int row, int column, int length) {
     return out;
 }
 
-const Snapshot* first_where(const Run& run, const std::function<bool(const Snapshot&)>& wanted) {
+// The first snapshot that shows what is wanted, or the last with `last`.
+const Snapshot* find_moment(const Run& run, const std::function<bool(const Snapshot&)>& wanted,
+                            bool last) {
     const auto& shots = run.backend.snapshots();
+    if (last) {
+        const auto found = std::find_if(shots.rbegin(), shots.rend(), wanted);
+        return found == shots.rend() ? nullptr : &*found;
+    }
     const auto found = std::find_if(shots.begin(), shots.end(), wanted);
     return found == shots.end() ? nullptr : &*found;
 }
@@ -74,8 +80,10 @@ std::vector<std::string> telling_guesses(const std::string& secret, std::size_t 
         if (word.size() != 5 || word == secret || word == "EIND") continue;
         int right = 0, elsewhere = 0;
         for (std::size_t i = 0; i < 5; ++i) {
-            if (word[i] == secret[i]) ++right;
-            else if (secret.find(word[i]) != std::string::npos) ++elsewhere;
+            if (word[i] == secret[i])
+                ++right;
+            else if (secret.find(word[i]) != std::string::npos)
+                ++elsewhere;
         }
         if (right >= 1 && elsewhere >= 1 && right + elsewhere < 5) out.push_back(word);
         if (out.size() == count) break;
@@ -114,20 +122,24 @@ int main(int argc, char** argv) {
     struct Shot {
         const char* name;
         std::function<void(HeadlessBackend&)> script;
-        std::function<bool(const Snapshot&)> wanted;  // empty: the last snapshot
+        std::function<bool(const Snapshot&)> wanted;
+        bool last = false;  // the last moment that shows it, not the first
     };
+    // Blinking texts are shown in their visible phase.
+    const auto visible = [](const Snapshot& s) { return s.blink_visible; };
+    const auto any = [](const Snapshot&) { return true; };
     const Shot shots[] = {
-        {"title", [](HeadlessBackend&) {}, {}},
+        {"title", [](HeadlessBackend&) {}, visible, true},
         {"questions",
          [](HeadlessBackend& b) { b.press(KeyEvent::special(scan_code::function_key(1))); },
-         {}},
+         visible, true},
         {"puzzle",
          [&](HeadlessBackend& b) {
              b.type("p");
              for (const std::string& g : guesses) b.type(g + "\r");
              b.type(secret.substr(0, 2));
          },
-         {}},
+         any, true},
         {"win",
          [&](HeadlessBackend& b) {
              b.type("p");
@@ -154,12 +166,10 @@ int main(int argc, char** argv) {
         Run run(pictures);
         shot.script(run.backend);
         run.play();
-        const Snapshot* moment = shot.wanted ? first_where(run, shot.wanted)
-                                             : (run.backend.snapshots().empty()
-                                                    ? nullptr
-                                                    : &run.backend.snapshots().back());
+        const Snapshot* moment = find_moment(run, shot.wanted, shot.last);
         if (moment == nullptr) {
-            std::fprintf(stderr, "quimble-readme-screens: %s: the screen never showed\n", shot.name);
+            std::fprintf(stderr, "quimble-readme-screens: %s: the screen never showed\n",
+                         shot.name);
             return 1;
         }
         const std::vector<std::uint8_t> png = png_of(*moment, font);
@@ -169,7 +179,8 @@ int main(int argc, char** argv) {
         if (old == png) continue;
         changed = true;
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        out.write(reinterpret_cast<const char*>(png.data()),
+                  static_cast<std::streamsize>(png.size()));
         if (!out) {
             std::fprintf(stderr, "quimble-readme-screens: %s: cannot be written\n", path.c_str());
             return 1;

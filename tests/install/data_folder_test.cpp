@@ -29,10 +29,12 @@ TEST(DataFolder, TheCurrentFolderFirstThenTheConfiguredPlaceFromTheProgram) {
 }
 
 TEST(DataFolder, TheBuildTreesFolderBesideTheProgramWhenThereIsOne) {
-    const fs::path build = fs::temp_directory_path() / ("data_folder_" + std::to_string(::getpid()));
+    const fs::path build =
+        fs::temp_directory_path() / ("data_folder_" + std::to_string(::getpid()));
     fs::create_directories(build / "share" / "quimble");
-    EXPECT_EQ(image_folders(build / "quimble", "../share/quimble"),
-              (Folders{".", build.parent_path() / "share" / "quimble", build / "share" / "quimble"}));
+    EXPECT_EQ(
+        image_folders(build / "quimble", "../share/quimble"),
+        (Folders{".", build.parent_path() / "share" / "quimble", build / "share" / "quimble"}));
     fs::remove_all(build);
 }
 
