@@ -25,7 +25,8 @@ deb-deps:
 
 $(BUILD)/CMakeCache.txt:
 	@scripts/ensure-deps play
-	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@echo "Configuring $(BUILD)/"
+	@cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 # Just the game and its pictures.
 game: play-deps $(BUILD)/CMakeCache.txt
@@ -34,14 +35,18 @@ game: play-deps $(BUILD)/CMakeCache.txt
 play: game
 	./$(BUILD)/quimble
 
+# Configured again, so tests left out by a make play without GoogleTest come in.
 build: deps $(BUILD)/CMakeCache.txt
+	@cmake $(BUILD) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) $(QUIET_MAKE)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
-	cmake -S . -B $(SANITIZE_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DQUIMBLE_SANITIZE=ON >/dev/null
+	@echo "Configuring $(SANITIZE_BUILD)/"
+	@cmake -S . -B $(SANITIZE_BUILD) $$(test -f $(SANITIZE_BUILD)/CMakeCache.txt || echo $(GENERATOR)) \
+	  -DCMAKE_BUILD_TYPE=Debug -DQUIMBLE_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) $(QUIET_MAKE)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
