@@ -19,6 +19,7 @@
 #include "frontend/terminal/terminfo.h"
 #include "frontend/window/window_backend.h"
 #include "game/screens.h"
+#include "window_icon.h"  // made at build time from the title picture
 
 namespace {
 
@@ -84,6 +85,7 @@ int play(const Options& options) {
     std::unique_ptr<Backend> backend;
     if (options.window) {
         auto w = std::make_unique<WindowBackend>(clock);
+        w->set_icon(window_icon, window_icon_size);
         if (!w->font_note().empty()) std::fprintf(stderr, "quimble: %s\n", w->font_note().c_str());
         backend = std::move(w);
     } else {

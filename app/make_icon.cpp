@@ -1,7 +1,9 @@
 // quimble-icon: the program's icon, a block of cells of a picture drawn by the window's
 // page renderer, on a transparent square, at one size.
 //
-//     quimble-icon PICTURE ROW COLUMN ROWS COLUMNS SIZE OUT.png
+//     quimble-icon PICTURE ROW COLUMN ROWS COLUMNS SIZE OUT.png|OUT.h
+//
+// OUT.h is the same pixels as a C++ table (0xAARRGGBB) for the window to show.
 //
 // The black around the cells' drawing (reached from the block's edge) becomes
 // transparent; the square is then averaged down (or up) to SIZE x SIZE pixels.
@@ -78,7 +80,8 @@ std::vector<std::uint8_t> encode_rgba_png(const std::vector<std::array<std::uint
 
 int main(int argc, char** argv) {
     if (argc != 8) {
-        std::fputs("usage: quimble-icon PICTURE ROW COLUMN ROWS COLUMNS SIZE OUT.png\n", stderr);
+        std::fputs("usage: quimble-icon PICTURE ROW COLUMN ROWS COLUMNS SIZE OUT.png|OUT.h\n",
+                   stderr);
         return 2;
     }
     const int row = std::atoi(argv[2]), column = std::atoi(argv[3]);
@@ -174,9 +177,25 @@ int main(int argc, char** argv) {
         }
     }
 
-    const std::vector<std::uint8_t> png = encode_rgba_png(out, size);
-    std::ofstream file(argv[7], std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    const std::string name = argv[7];
+    std::ofstream file(name, std::ios::binary | std::ios::trunc);
+    if (name.ends_with(".h")) {
+        file << "// Made by quimble-icon at build time: the window's icon, 0xAARRGGBB.\n"
+                "#pragma once\n#include <cstdint>\n"
+             << "inline constexpr int window_icon_size = " << size << ";\n"
+             << "inline constexpr std::uint32_t window_icon[] = {";
+        char hex[16];
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const auto& p = out[i];
+            std::snprintf(hex, sizeof hex, "0x%02X%02X%02X%02Xu,", p[3], p[0], p[1], p[2]);
+            file << (i % 8 == 0 ? "\n    " : " ") << hex;
+        }
+        file << "\n};\n";
+    } else {
+        const std::vector<std::uint8_t> png = encode_rgba_png(out, size);
+        file.write(reinterpret_cast<const char*>(png.data()),
+                   static_cast<std::streamsize>(png.size()));
+    }
     file.close();
     if (!file) return fail(std::string(argv[7]) + ": cannot be written");
     return 0;

@@ -423,8 +423,8 @@ CellFont load_cell_font(std::string& note) {
         }
         if (first_error.empty()) first_error = error;
     }
-    note = "no 8 x 16 console font found (" + first_error +
-           "); install psf-unifont for the letters";
+    note =
+        "no 8 x 16 console font found (" + first_error + "); install psf-unifont for the letters";
     return make_cell_font(nullptr);
 }
 

@@ -394,8 +394,8 @@ TEST(PictureTool, MisuseIsStatusTwoAndHelpAndVersionAreZero) {
     const struct {
         std::string args;
         int status;
-    } cases[] = {{"", 2},           {"frobnicate", 2}, {"compile one", 2}, {"show a b", 2},
-                 {"--help", 0},     {"-h", 0},         {"--version", 0},   {"-V", 0}};
+    } cases[] = {{"", 2},       {"frobnicate", 2}, {"compile one", 2}, {"show a b", 2},
+                 {"--help", 0}, {"-h", 0},         {"--version", 0},   {"-V", 0}};
     for (const auto& c : cases) {
         std::string errors;
         EXPECT_EQ(run_tool(c.args, &errors), c.status) << c.args;
