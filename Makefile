@@ -1,35 +1,74 @@
 # make play: build and run the game.   make test: build and run every test.
+# make deb: the Debian package in build/deb.   make screens: the README's pictures.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
+# The package is checked by lintian; its tests are those of make test.
+DEB_BUILD_OPTIONS ?= nocheck
+VERSION = $(shell sed -n '/^project/s/.*VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# Ninja where installed: the compiler's progress on one line each, no directory noise.
+GENERATOR = $$(command -v ninja >/dev/null && echo -G Ninja)
+QUIET_MAKE = $$(command -v ninja >/dev/null || echo -- --no-print-directory)
+# The screenshots are drawn with the font the package recommends, the same everywhere.
+SCREENS_FONT = /usr/share/consolefonts/Unifont-APL8x16.psf.gz
 
-.PHONY: all deps build play test test-sanitize install clean
+.PHONY: all deps play-deps deb-deps build game play test test-sanitize install deb screens clean
 
 all: build
 
 deps:
-	@scripts/ensure-deps
+	@scripts/ensure-deps test
+play-deps:
+	@scripts/ensure-deps play
+deb-deps:
+	@scripts/ensure-deps deb
 
-$(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+$(BUILD)/CMakeCache.txt:
+	@scripts/ensure-deps play
+	@echo "Configuring $(BUILD)/"
+	@cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
-build: deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS)
+# Just the game and its pictures.
+game: play-deps $(BUILD)/CMakeCache.txt
+	@cmake --build $(BUILD) -j $(JOBS) --target quimble quimble_pictures $(QUIET_MAKE)
 
-play: build
+play: game
 	./$(BUILD)/quimble
+
+# Configured again, so tests left out by a make play without GoogleTest come in.
+build: deps $(BUILD)/CMakeCache.txt
+	@cmake $(BUILD) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) $(QUIET_MAKE)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUIMBLE_SANITIZE=ON
-	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@echo "Configuring $(SANITIZE_BUILD)/"
+	@cmake -S . -B $(SANITIZE_BUILD) $$(test -f $(SANITIZE_BUILD)/CMakeCache.txt || echo $(GENERATOR)) \
+	  -DCMAKE_BUILD_TYPE=Debug -DQUIMBLE_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) $(QUIET_MAKE)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 install: build
 	cmake --install $(BUILD)
+
+# The package is built from a copy of the sources inside build/deb, so nothing outside
+# build/ is touched; build/deb/quimble_<version>_<arch>.deb is left there.
+deb: deb-deps
+	rm -rf $(BUILD)/deb
+	mkdir -p $(BUILD)/deb/quimble-$(VERSION)
+	tar --exclude=./.git --exclude='./build*' -cf - . | tar -C $(BUILD)/deb/quimble-$(VERSION) -xf -
+	cd $(BUILD)/deb/quimble-$(VERSION) && \
+	  DEB_BUILD_OPTIONS="$(DEB_BUILD_OPTIONS)" dpkg-buildpackage -b -us -uc -j$(JOBS)
+	lintian --fail-on error,warning $(BUILD)/deb/quimble_$(VERSION)*.deb
+	@ls $(BUILD)/deb/*.deb
+
+# Redraws docs/screens/*.png from scripted games; fails when one of them changed.
+screens: deps $(BUILD)/CMakeCache.txt
+	@cmake --build $(BUILD) -j $(JOBS) --target quimble-readme-screens quimble_pictures $(QUIET_MAKE)
+	QUIMBLE_FONT=$(SCREENS_FONT) $(BUILD)/app/quimble-readme-screens $(BUILD)/share/quimble docs/screens
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

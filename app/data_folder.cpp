@@ -1,29 +1,36 @@
-// The image folders: the current folder, then the data folder beside the executable,
-// either in the build tree (<exe dir>/share/quimble) or in an installed copy
-// (<exe dir>/../share/quimble).
+// The image folders: the current folder, the data folder at the configured place
+// relative to the executable, and the build tree's.
 #include "app/data_folder.h"
 
 #include <system_error>
 
+#ifndef QUIMBLE_DATA_FROM_BINDIR
+#error "QUIMBLE_DATA_FROM_BINDIR (the data folder relative to the program's) is set by CMake"
+#endif
+
 namespace quimble {
 
-std::vector<std::filesystem::path> image_folders() {
-    namespace fs = std::filesystem;
+namespace fs = std::filesystem;
+
+std::vector<fs::path> image_folders(const fs::path& program, std::string_view data_from_program) {
     std::vector<fs::path> folders{"."};
+    if (program.empty()) return folders;
+    const fs::path dir = program.parent_path();
+    // Named even when it is missing, so a report of a missing picture says where it was
+    // expected.
+    folders.push_back((dir / data_from_program).lexically_normal());
+    const fs::path build_tree = (dir / "share" / "quimble").lexically_normal();
     std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty()) {
-        return folders;
-    }
-    const fs::path exe_dir = exe.parent_path();
-    for (const fs::path& candidate :
-         {exe_dir / "share" / "quimble", exe_dir.parent_path() / "share" / "quimble"}) {
-        std::error_code dir_ec;
-        if (fs::is_directory(candidate, dir_ec)) {
-            folders.push_back(candidate.lexically_normal());
-        }
+    if (build_tree != folders.back() && fs::is_directory(build_tree, ec)) {
+        folders.push_back(build_tree);
     }
     return folders;
+}
+
+std::vector<fs::path> image_folders() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return image_folders(ec ? fs::path() : exe, QUIMBLE_DATA_FROM_BINDIR);
 }
 
 }  // namespace quimble

@@ -89,7 +89,7 @@ void Console::load_screen_image(std::string_view file_name, CallSite site) {
     if (const ImageResult error =
             quimble::load_screen_image(options_.image_folders, file_name, screen_);
         error != 0) {
-        raise_error(error, site);
+        throw ConsoleError{error, code_address(site), std::string(file_name)};
     }
 }
 

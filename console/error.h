@@ -41,6 +41,7 @@ std::string error_report_line(int number, CodeAddress address);
 struct ConsoleError {
     int number;
     CodeAddress address;
+    std::string file_name = {};  // the screen image, when loading one failed
 };
 
 // Thrown by end_program(): the program ends with exit status 0, leaving the screen as it is.

@@ -1,7 +1,7 @@
 // quimble-picture: makes, takes apart, converts and shows the game's screen pictures.
 //
-// Every failure is one line on standard error and exit status 1; a bad input file is
-// never a crash.
+// Every failure is one line on standard error and exit status 1 (2 for a wrong command
+// or number of arguments); a bad input file is never a crash.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -23,6 +23,10 @@ namespace {
 struct Failure {
     std::string message;
 };
+// A wrong command or number of arguments: exit status 2, as for any misused command.
+struct Misuse {
+    std::string message;
+};
 
 constexpr std::string_view usage =
     "usage: quimble-picture compile SOURCE IMAGE      picture source -> screen image\n"
@@ -30,6 +34,7 @@ constexpr std::string_view usage =
     "       quimble-picture import ART SOURCE         .BIN or .XB art -> picture source\n"
     "       quimble-picture export PICTURE ART.BIN    screen image or source -> .BIN\n"
     "       quimble-picture show PICTURE              shows it in the terminal; any key ends\n"
+    "       quimble-picture --help | --version\n"
     "A PICTURE whose name ends in .txt is a picture source, anything else a screen image.\n"
     "SOURCE or IMAGE may be - for standard output.\n";
 
@@ -74,7 +79,7 @@ Page load(const fs::path& path, bool any) {
 int run(const std::vector<std::string>& args) {
     const auto need = [&](std::size_t count) {
         if (args.size() != count + 1)
-            throw Failure{"wrong number of arguments\n" + std::string(usage)};
+            throw Misuse{"wrong number of arguments for '" + args.at(0) + "'"};
     };
     const std::string& command = args.at(0);
     if (command == "compile") {
@@ -112,8 +117,10 @@ int run(const std::vector<std::string>& args) {
         if (!show_picture(page, error)) throw Failure{error};
     } else if (command == "help" || command == "--help" || command == "-h") {
         std::cout << usage;
+    } else if (command == "--version" || command == "-V") {
+        std::cout << "quimble-picture " QUIMBLE_VERSION "\n";
     } else {
-        throw Failure{"unknown command \"" + command + "\"\n" + std::string(usage)};
+        throw Misuse{"unknown command '" + command + "'"};
     }
     return 0;
 }
@@ -122,12 +129,12 @@ int run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) {
-        std::cerr << usage;
-        return 1;
-    }
     try {
+        if (args.empty()) throw Misuse{"no command given"};
         return run(args);
+    } catch (const Misuse& misuse) {
+        std::cerr << "quimble-picture: " << misuse.message << " (try 'quimble-picture --help')\n";
+        return 2;
     } catch (const Failure& failure) {
         std::cerr << "quimble-picture: " << failure.message << '\n';
     } catch (const std::exception& e) {

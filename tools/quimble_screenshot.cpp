@@ -4,7 +4,8 @@
 //     quimble-screenshot PICTURE OUT.png [--hidden] [--scale N]
 //
 // --hidden shows blinking characters in their hidden phase; --scale N makes each
-// pixel N x N. Every failure is one line on standard error and exit status 1.
+// pixel N x N. Every failure is one line on standard error and exit status 1; a wrong
+// option or number of arguments is exit status 2.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,12 +25,19 @@ namespace {
 
 constexpr std::string_view usage =
     "usage: quimble-screenshot PICTURE OUT.png [--hidden] [--scale N]\n"
+    "       quimble-screenshot --help | --version\n"
     "A PICTURE whose name ends in .txt is a picture source, anything else a "
     "screen image.\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "quimble-screenshot: %s\n", message.c_str());
     return 1;
+}
+
+int misuse(const std::string& message) {
+    std::fprintf(stderr, "quimble-screenshot: %s (try 'quimble-screenshot --help')\n",
+                 message.c_str());
+    return 2;
 }
 
 }  // namespace
@@ -42,22 +50,23 @@ int main(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "--hidden") {
             hidden = true;
-        } else if (arg == "--scale" && i + 1 < argc) {
+        } else if (arg == "--scale") {
+            if (i + 1 == argc) return misuse("--scale needs a number");
             scale = std::atoi(argv[++i]);
-            if (scale < 1 || scale > 8) return fail("--scale takes 1 to 8");
-        } else if (arg == "--help") {
+            if (scale < 1 || scale > 8) return misuse("--scale takes 1 to 8");
+        } else if (arg == "--help" || arg == "-h") {
             std::fputs(usage.data(), stdout);
             return 0;
-        } else if (arg.starts_with("--")) {
-            return fail("unknown option '" + std::string(arg) + "'");
+        } else if (arg == "--version" || arg == "-V") {
+            std::puts("quimble-screenshot " QUIMBLE_VERSION);
+            return 0;
+        } else if (arg.starts_with("-") && arg != "-") {
+            return misuse("unknown option '" + std::string(arg) + "'");
         } else {
             names.push_back(arg);
         }
     }
-    if (names.size() != 2) {
-        std::fputs(usage.data(), stderr);
-        return 1;
-    }
+    if (names.size() != 2) return misuse("takes a PICTURE and an OUT.png");
 
     TextScreen screen;
     try {

@@ -403,7 +403,10 @@ std::vector<std::filesystem::path> font_candidates() {
     if (const char* own = std::getenv("QUIMBLE_FONT"); own != nullptr && *own != '\0') {
         paths.emplace_back(own);
     }
-    for (const char* name : {"Uni2-VGA16.psf.gz", "Uni1-VGA16.psf.gz", "Lat15-VGA16.psf.gz"}) {
+    // The VGA faces of console-setup-linux where a system has them, else Unifont's
+    // (psf-unifont: fonts only, no services).
+    for (const char* name : {"Uni2-VGA16.psf.gz", "Uni1-VGA16.psf.gz", "Lat15-VGA16.psf.gz",
+                             "Unifont-APL8x16.psf.gz"}) {
         paths.push_back(std::filesystem::path("/usr/share/consolefonts") / name);
     }
     return paths;
@@ -420,8 +423,8 @@ CellFont load_cell_font(std::string& note) {
         }
         if (first_error.empty()) first_error = error;
     }
-    note = "no 8 x 16 console font found (" + first_error +
-           "); install console-setup-linux for the VGA letters";
+    note =
+        "no 8 x 16 console font found (" + first_error + "); install psf-unifont for the letters";
     return make_cell_font(nullptr);
 }
 

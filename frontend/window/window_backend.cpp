@@ -258,6 +258,22 @@ void WindowBackend::finish(const Display&) {
     if (sdl_) sdl_->close();
 }
 
+void WindowBackend::set_icon(std::span<const std::uint32_t> argb, int size) {
+    decltype(&SDL_CreateRGBSurfaceWithFormatFrom) make = nullptr;
+    decltype(&SDL_SetWindowIcon) set = nullptr;
+    decltype(&SDL_FreeSurface) free = nullptr;
+    if (!sdl_ || argb.size() != static_cast<std::size_t>(size) * size ||
+        !find_sdl_function("SDL_CreateRGBSurfaceWithFormatFrom", make) ||
+        !find_sdl_function("SDL_SetWindowIcon", set) || !find_sdl_function("SDL_FreeSurface", free))
+        return;
+    // SDL copies the pixels for the window; it only reads them here.
+    if (SDL_Surface* icon = make(const_cast<std::uint32_t*>(argb.data()), size, size, 32, size * 4,
+                                 SDL_PIXELFORMAT_ARGB8888)) {
+        set(sdl_->window, icon);
+        free(icon);
+    }
+}
+
 #else  // built without the SDL headers
 
 struct WindowBackend::Sdl {};
@@ -274,6 +290,7 @@ bool WindowBackend::handle_event(const void*, Keyboard&) {
 }
 void WindowBackend::pump(const Display&, Keyboard&, Duration) {}
 void WindowBackend::finish(const Display&) {}
+void WindowBackend::set_icon(std::span<const std::uint32_t>, int) {}
 
 #endif
 

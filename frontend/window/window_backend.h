@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
     // Closes the window.
     void finish(const Display& display) override;
 
+    // The window's icon, `size` x `size` pixels of 0xAARRGGBB; left out where SDL cannot.
+    void set_icon(std::span<const std::uint32_t> argb, int size);
     // Set when no console font was found and the built-in letters are used.
     const std::string& font_note() const { return font_note_; }
 

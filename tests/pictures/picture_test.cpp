@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/data_folder.h"
 #include "console/cp437.h"
 #include "console/screen_image.h"
 #include "tools/art_import.h"
@@ -360,15 +360,6 @@ TEST(ArtImport, XbinFaults) {
     }
 }
 
-TEST(ImageFolders, CurrentFolderFirstThenOnlyFoldersThatExist) {
-    const auto folders = image_folders();
-    ASSERT_FALSE(folders.empty());
-    EXPECT_EQ(folders.front(), fs::path("."));
-    for (std::size_t i = 1; i < folders.size(); ++i) {
-        EXPECT_TRUE(fs::is_directory(folders[i])) << folders[i];
-    }
-}
-
 // Runs the picture tool; the exit status, or -1 when it did not exit normally (a crash).
 int run_tool(const std::string& arguments, std::string* errors = nullptr) {
     const fs::path err =
@@ -389,14 +380,30 @@ TEST(PictureTool, BrokenInputsGiveOneLineAndStatusOne) {
     for (const std::string& args :
          {"compile '" + (dir / "bad.txt").string() + "' '" + (dir / "out").string() + "'",
           "decompile '" + (dir / "short.bsv").string() + "' -",
-          "decompile '" + (dir / "missing.bsv").string() + "' -", "import '" + dir.string() + "' -",
-          std::string("frobnicate")}) {
+          "decompile '" + (dir / "missing.bsv").string() + "' -",
+          "import '" + dir.string() + "' -"}) {
         std::string errors;
         EXPECT_EQ(run_tool(args, &errors), 1) << args;
         EXPECT_FALSE(errors.empty()) << args;
         EXPECT_TRUE(errors.starts_with("quimble-picture: ")) << errors;
     }
     fs::remove_all(dir);
+}
+
+TEST(PictureTool, MisuseIsStatusTwoAndHelpAndVersionAreZero) {
+    const struct {
+        std::string args;
+        int status;
+    } cases[] = {{"", 2},       {"frobnicate", 2}, {"compile one", 2}, {"show a b", 2},
+                 {"--help", 0}, {"-h", 0},         {"--version", 0},   {"-V", 0}};
+    for (const auto& c : cases) {
+        std::string errors;
+        EXPECT_EQ(run_tool(c.args, &errors), c.status) << c.args;
+        if (c.status == 2) {
+            EXPECT_TRUE(errors.starts_with("quimble-picture: ")) << errors;
+            EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        }
+    }
 }
 
 TEST(PictureTool, CompileDecompileThroughFiles) {

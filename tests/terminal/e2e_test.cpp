@@ -169,8 +169,9 @@ int cells_unlike(const PageView& view, const std::vector<std::uint8_t>& picture)
     return unlike;
 }
 
-// The environment of a player's terminal, decided before fork.
-std::vector<std::string> game_environment() {
+// The environment of a player's terminal, decided before fork; an empty `term` leaves
+// TERM unset.
+std::vector<std::string> game_environment(const std::string& term = "xterm-256color") {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string_view entry = *e;
@@ -178,7 +179,7 @@ std::vector<std::string> game_environment() {
             env.emplace_back(entry);
         }
     }
-    env.emplace_back("TERM=xterm-256color");
+    if (!term.empty()) env.emplace_back("TERM=" + term);
     env.emplace_back("COLORTERM=truecolor");
     return env;
 }
@@ -225,6 +226,8 @@ struct Launch {
     fs::path program = QUIMBLE_PROGRAM;
     int rows = 25;
     int columns = 80;
+    std::string term = "xterm-256color";
+    std::vector<std::string> arguments{"--mute"};
 };
 
 // The game with --mute in a pseudo-terminal of its own, started in a fresh folder.
@@ -257,8 +260,9 @@ public:
             return false;
         }
         std::string program = launch.program.string();
-        std::vector<std::string> args{program, "--mute"};
-        std::vector<std::string> env = game_environment();
+        std::vector<std::string> args{program};
+        args.insert(args.end(), launch.arguments.begin(), launch.arguments.end());
+        std::vector<std::string> env = game_environment(launch.term);
         std::vector<char*> argv = pointers(args), envp = pointers(env);
         const std::string folder = folder_.path().string();
         winsize size{};
@@ -529,7 +533,11 @@ TEST_F(EndToEnd, MissingTitlePictureIsReportedAndStaysOnTheMainScreen) {
     EXPECT_EQ(s.main.column(), 0);
     EXPECT_EQ(s.main.faults, 0);
     EXPECT_TRUE(cooked_mode(game.modes()));
-    EXPECT_EQ(game.errors(), "");
+    // After the terminal is given back: the file and the folders searched, in one line.
+    const std::string start = "quimble: picture QUIMBLE.SC1: File not found (looked in " +
+                              fs::canonical(game.folder()).string() + ", ";
+    EXPECT_TRUE(game.errors().starts_with(start)) << game.errors();
+    EXPECT_EQ(std::count(game.errors().begin(), game.errors().end(), '\n'), 1) << game.errors();
 }
 
 TEST(EndToEndPlain, NotATerminalIsOneLineOnStderrAndStatusOne) {
@@ -598,6 +606,67 @@ TEST_F(EndToEnd, SigtermOnTheTitleGivesTheTerminalBack) {
     EXPECT_TRUE(out.ends_with(leave_alternate));
     EXPECT_FALSE(game.screens().holding);
     EXPECT_TRUE(cooked_mode(game.modes()));
+    EXPECT_EQ(game.errors(), "");
+}
+
+// Where the terminal cannot address the cursor, one line on stderr and nothing at all
+// on the terminal.
+TEST(EndToEndPlain, TerminalsThatCannotShowTheGameAreOneLineAndStatusOne) {
+    for (const std::string term : {"", "dumb", "no-such-terminal-type"}) {
+        PtyGame game;
+        if (!game.start({.term = term})) GTEST_SKIP() << game.failure();
+        const auto status = game.wait_for_end();
+        EXPECT_TRUE(exited_with(status, 1)) << term << ": wait status " << status.value_or(-1);
+        EXPECT_EQ(game.output(), "") << term;
+        EXPECT_TRUE(game.errors().starts_with("quimble: ")) << game.errors();
+        EXPECT_EQ(std::count(game.errors().begin(), game.errors().end(), '\n'), 1) << game.errors();
+    }
+}
+
+TEST(EndToEndPlain, HelpVersionAndWrongOptions) {
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string said;  // in the output for 0, in the one line on stderr for 2
+    } cases[] = {
+        {{"-h"}, 0, "Usage: quimble"},           {{"--help"}, 0, "--window"},
+        {{"-V"}, 0, "quimble " QUIMBLE_VERSION}, {{"--version"}, 0, "quimble " QUIMBLE_VERSION},
+        {{"--bogus"}, 2, "'--bogus'"},           {{"-x"}, 2, "'-x'"},
+        {{"-m", "stray"}, 2, "'stray'"},         {{"--", "-m"}, 2, "'-m'"},
+    };
+    for (const auto& c : cases) {
+        PtyGame game;
+        if (!game.start({.arguments = c.arguments})) GTEST_SKIP() << game.failure();
+        const auto status = game.wait_for_end();
+        EXPECT_TRUE(exited_with(status, c.status)) << c.arguments[0];
+        if (c.status == 0) {
+            EXPECT_NE(game.output().find(c.said), std::string::npos) << game.output();
+            EXPECT_EQ(game.errors(), "");
+        } else {
+            EXPECT_NE(game.errors().find(c.said), std::string::npos) << game.errors();
+            EXPECT_NE(game.errors().find("--help"), std::string::npos) << game.errors();
+            EXPECT_EQ(std::count(game.errors().begin(), game.errors().end(), '\n'), 1);
+            EXPECT_EQ(game.output(), "");
+        }
+    }
+}
+
+// An installed copy (QUIMBLE_INSTALLED_GAME, set by the install test) started from
+// an empty folder finds its title and questions pictures in its own data folder.
+TEST_F(EndToEnd, AnInstalledCopyFindsItsPictures) {
+    const char* installed = std::getenv("QUIMBLE_INSTALLED_GAME");
+    if (installed == nullptr) GTEST_SKIP() << "QUIMBLE_INSTALLED_GAME is not set";
+    PtyGame game;
+    if (!game.start({.program = installed})) GTEST_SKIP() << game.failure();
+    ASSERT_TRUE(title_shown(game)) << row_text(game.screens().alternate, 0, 80);
+    game.send("\x1bOP");
+    ASSERT_TRUE(game.wait_for_page([](const PageView& p) {
+        return p.text(3, 27, 26) == U"Frequently Asked Questions";
+    })) << "no questions page";
+    game.send("x");
+    ASSERT_TRUE(title_shown(game));
+    game.send("\x1b");
+    EXPECT_TRUE(exited_with(game.wait_for_end(), 0));
     EXPECT_EQ(game.errors(), "");
 }
 
