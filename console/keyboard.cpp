@@ -95,8 +95,97 @@ bool is_recognised_special(std::uint8_t scan) {
     return false;
 }
 
-void Keyboard::push(KeyEvent key) {
+std::optional<KeyEvent> bios_key(PcKey key, KeyModifiers mods) {
+    using K = PcKey;
+    const auto special = [](std::uint8_t scan) { return KeyEvent::special(scan); };
+    if (key <= K::f12) {
+        const int n = static_cast<int>(key) - static_cast<int>(K::f1) + 1;
+        return special(mods.alt     ? scan_code::alt_function_key(n)
+                       : mods.ctrl  ? scan_code::ctrl_function_key(n)
+                       : mods.shift ? scan_code::shift_function_key(n)
+                                    : scan_code::function_key(n));
+    }
+    // Cursor and editing keys: their plain and Ctrl scan codes (0: no Ctrl form).
+    struct Editing {
+        std::uint8_t plain, with_ctrl;
+    };
+    static constexpr Editing editing[] = {
+        {scan_code::home, scan_code::ctrl_home},
+        {scan_code::up, 0},
+        {scan_code::page_up, scan_code::ctrl_page_up},
+        {scan_code::left, scan_code::ctrl_left},
+        {scan_code::right, scan_code::ctrl_right},
+        {scan_code::end, scan_code::ctrl_end},
+        {scan_code::down, 0},
+        {scan_code::page_down, scan_code::ctrl_page_down},
+        {scan_code::insert, 0},
+        {scan_code::del, 0},
+    };
+    if (key <= K::del) {
+        const Editing& e = editing[static_cast<int>(key) - static_cast<int>(K::home)];
+        if (mods.alt) return std::nullopt;
+        if (mods.ctrl) return e.with_ctrl != 0 ? std::optional(special(e.with_ctrl)) : std::nullopt;
+        return special(e.plain);
+    }
+    const auto character = [](int c) { return KeyEvent::character(static_cast<std::uint8_t>(c)); };
+    switch (key) {
+        case K::enter:
+            return mods.alt ? std::nullopt : std::optional(character(mods.ctrl ? 10 : 13));
+        case K::backspace:
+            return mods.alt ? std::nullopt : std::optional(character(mods.ctrl ? 127 : 8));
+        case K::escape:
+            return mods.alt ? std::nullopt : std::optional(character(27));
+        case K::tab:
+            if (mods.alt || mods.ctrl) return std::nullopt;
+            return mods.shift ? special(scan_code::shift_tab) : character(9);
+        case K::print_screen:
+            if (mods.ctrl && !mods.alt) return special(scan_code::ctrl_print_screen);
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<KeyEvent> bios_key(char unshifted, KeyModifiers mods) {
+    const auto character = [](int c) { return KeyEvent::character(static_cast<std::uint8_t>(c)); };
+    char c = unshifted;
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!mods.ctrl && !mods.alt) {
+        if (letter && mods.shift && c >= 'a') c = static_cast<char>(c - 'a' + 'A');
+        return character(static_cast<unsigned char>(c));
+    }
+    if (letter) {
+        if (mods.alt) return KeyEvent::special(scan_code::alt_letter(c));
+        return character((c | 0x20) - 'a' + 1);
+    }
+    if (c >= '0' && c <= '9') {
+        if (mods.alt) return KeyEvent::special(scan_code::alt_digit(c));
+        if (c == '2') return KeyEvent::special(scan_code::ctrl_2);
+        if (c == '6') return character(30);
+        return std::nullopt;
+    }
+    switch (c) {
+        case '-':
+            return mods.alt ? KeyEvent::special(scan_code::alt_minus) : character(31);
+        case '=':
+            return mods.alt ? std::optional(KeyEvent::special(scan_code::alt_equals))
+                            : std::nullopt;
+        case '[':
+        case '\\':
+        case ']':
+            // Ctrl with the brackets and the backslash: the control codes 27-29.
+            return mods.alt ? std::nullopt : std::optional(character(c - '@'));
+        default:
+            return std::nullopt;
+    }
+}
+
+bool Keyboard::push(KeyEvent key) {
+    if (buffer_.size() >= capacity) {
+        return false;  // as the BIOS does: the key is lost
+    }
     buffer_.push_back(key);
+    return true;
 }
 
 std::string Keyboard::poll_key() {

@@ -1,6 +1,9 @@
 // The PC keyboard as the BIOS delivers it: a buffer of key events (a character, or a
 // special key with its scan code), soft-key texts for F1-F12 and the expansion of the
 // text being delivered, shared by poll_key and read_key.
+//
+// Also the PC's key rules (bios_key), so that every front end turns a key and its
+// modifiers into the same event.
 #pragma once
 
 #include <array>
@@ -73,10 +76,65 @@ std::uint8_t alt_letter(char letter);
 // Whether a scan code is one of the recognised special keys.
 bool is_recognised_special(std::uint8_t scan);
 
+// The PC's key rules, for every front end: what the BIOS delivers for a key pressed
+// with modifiers. It looks at Alt first, then Ctrl, then Shift; Shift on a cursor or
+// editing key gives the plain key; only some keys have a Ctrl or an Alt form, and
+// for the others the result is nothing (the PC has no code the game could see).
+struct KeyModifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+};
+
+// The keys that are not typed as text.
+enum class PcKey : std::uint8_t {
+    f1,
+    f2,
+    f3,
+    f4,
+    f5,
+    f6,
+    f7,
+    f8,
+    f9,
+    f10,
+    f11,
+    f12,
+    home,
+    up,
+    page_up,
+    left,
+    right,
+    end,
+    down,
+    page_down,
+    insert,
+    del,
+    enter,
+    escape,
+    backspace,
+    tab,
+    print_screen,
+};
+// F1-F12 by number.
+constexpr PcKey pc_function_key(int n) {
+    return static_cast<PcKey>(static_cast<int>(PcKey::f1) + n - 1);
+}
+
+std::optional<KeyEvent> bios_key(PcKey key, KeyModifiers mods);
+// A key of the main block, named by the character it types without Shift ('a'-'z',
+// '0'-'9', punctuation, ' '). Without Ctrl or Alt: that character (a letter in upper
+// case with Shift; other shifted characters are the layout's, so pass the text).
+std::optional<KeyEvent> bios_key(char unshifted, KeyModifiers mods);
+
 class Keyboard {
 public:
-    // A key arrives (oldest is delivered first; nothing is dropped).
-    void push(KeyEvent key);
+    // The BIOS buffer's size: a key that arrives while this many wait is dropped.
+    static constexpr std::size_t capacity = 15;
+
+    // A key arrives (oldest is delivered first). False when the buffer was full and
+    // the key is dropped. A soft-key text being delivered takes no room in it.
+    bool push(KeyEvent key);
 
     // "" when nothing is waiting; one character for a character key or the next byte of
     // a soft-key text; code 0 and the scan code for a recognised special key.

@@ -27,8 +27,9 @@ void HeadlessBackend::press_at(Duration at, KeyEvent key) {
 
 bool HeadlessBackend::deliver_due(Keyboard& keyboard) {
     bool delivered = false;
-    while (!script_.empty() && script_.front().at <= clock_.now()) {
-        keyboard.push(script_.front().key);
+    // A scripted player waits for room rather than lose keys to a full buffer.
+    while (!script_.empty() && script_.front().at <= clock_.now() &&
+           keyboard.push(script_.front().key)) {
         script_.pop_front();
         delivered = true;
     }
@@ -55,9 +56,9 @@ void HeadlessBackend::pump(const Display& display, Keyboard& keyboard, Duration 
             throw ScriptEnded{};
         }
         wake = std::min(wake, limit);
-    } else {
+    } else if (script_.front().at > clock_.now()) {
         wake = std::min(wake, script_.front().at);
-    }
+    }  // else the next key waits for room, which only the game can make
     clock_.sleep_until(wake);
     deliver_due(keyboard);
 }

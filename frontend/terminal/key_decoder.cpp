@@ -5,14 +5,19 @@
 //                       the modifier as a second parameter (2 Shift, 3 Alt, 5 Ctrl),
 //                       rxvt changes the final instead (^ Ctrl, $ Shift, @ both).
 // ESC O final           SS3: cursor keys and F1-F4 of the application modes.
+// ESC [ code ; mods u   kitty's keys (CSI u): Escape, Enter, Tab, Backspace,
+//                       the keypad and any key with Ctrl or Alt.
 // ESC [ [ A-E           F1-F5 of the Linux console.
+// ESC ] P _ ^ ...       OSC, DCS, APC, PM strings, up to BEL or ESC \ (dropped).
 // ESC key               Alt+key.
 // The decoder never guesses at a partial sequence: it waits for the rest, and only
-// the escape timeout decides that a lone ESC was the Escape key.
+// the escape timeout decides that a lone ESC was the Escape key (or ESC O, ESC P
+// Alt+O, Alt+P). What each key gives with its modifiers is the PC's rule, bios_key.
 #include "frontend/terminal/key_decoder.h"
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "console/cp437.h"
 
@@ -23,89 +28,23 @@ namespace {
 constexpr char esc = '\x1b';
 constexpr std::string_view paste_end = "\x1b[201~";
 
-struct Modifiers {
-    bool shift = false;
-    bool alt = false;
-    bool ctrl = false;
-};
-
-enum class Cursor { home, end, page_up, page_down, insert, del, up, down, left, right };
-
-// The BIOS gives Shift+cursor the plain key, has Ctrl forms for some keys only and
-// none of them with Alt.
-std::optional<KeyEvent> cursor_key(Cursor key, Modifiers mods) {
-    if (mods.alt) {
-        return std::nullopt;
-    }
-    if (mods.ctrl) {
-        switch (key) {
-            case Cursor::left:
-                return KeyEvent::special(scan_code::ctrl_left);
-            case Cursor::right:
-                return KeyEvent::special(scan_code::ctrl_right);
-            case Cursor::end:
-                return KeyEvent::special(scan_code::ctrl_end);
-            case Cursor::page_down:
-                return KeyEvent::special(scan_code::ctrl_page_down);
-            case Cursor::home:
-                return KeyEvent::special(scan_code::ctrl_home);
-            case Cursor::page_up:
-                return KeyEvent::special(scan_code::ctrl_page_up);
-            default:
-                return std::nullopt;
-        }
-    }
-    switch (key) {
-        case Cursor::home:
-            return KeyEvent::special(scan_code::home);
-        case Cursor::end:
-            return KeyEvent::special(scan_code::end);
-        case Cursor::page_up:
-            return KeyEvent::special(scan_code::page_up);
-        case Cursor::page_down:
-            return KeyEvent::special(scan_code::page_down);
-        case Cursor::insert:
-            return KeyEvent::special(scan_code::insert);
-        case Cursor::del:
-            return KeyEvent::special(scan_code::del);
-        case Cursor::up:
-            return KeyEvent::special(scan_code::up);
-        case Cursor::down:
-            return KeyEvent::special(scan_code::down);
-        case Cursor::left:
-            return KeyEvent::special(scan_code::left);
-        case Cursor::right:
-            return KeyEvent::special(scan_code::right);
-    }
-    return std::nullopt;
-}
-
-// The BIOS looks at Alt first, then Ctrl, then Shift.
-KeyEvent function_key(int n, Modifiers mods) {
-    if (mods.alt) {
-        return KeyEvent::special(scan_code::alt_function_key(n));
-    }
-    if (mods.ctrl) {
-        return KeyEvent::special(scan_code::ctrl_function_key(n));
-    }
-    if (mods.shift) {
-        return KeyEvent::special(scan_code::shift_function_key(n));
-    }
-    return KeyEvent::special(scan_code::function_key(n));
-}
-
 // xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 and up Super, Hyper,
 // Meta, Caps Lock, Num Lock). Keys with Super, Hyper or Meta have no PC meaning.
-std::optional<Modifiers> modifiers_of(int parameter, bool alt_prefix) {
+std::optional<KeyModifiers> modifiers_of(int parameter, bool alt_prefix) {
     const int bits = parameter > 1 ? parameter - 1 : 0;
     if ((bits & (8 | 16 | 32)) != 0) {
         return std::nullopt;
     }
-    return Modifiers{(bits & 1) != 0, (bits & 2) != 0 || alt_prefix, (bits & 4) != 0};
+    return KeyModifiers{(bits & 1) != 0, (bits & 4) != 0, (bits & 2) != 0 || alt_prefix};
+}
+
+std::optional<KeyEvent> function_key(int n, KeyModifiers mods) {
+    return bios_key(pc_function_key(n), mods);
 }
 
 struct Parameters {
     std::array<int, 4> values{};
+    std::array<int, 4> second{};  // each one's second ':' sub-parameter (kitty's event type)
     int count = 0;
     bool valid = true;  // digits, ';' and ':' sub-parameters only
 };
@@ -116,7 +55,7 @@ Parameters parse_parameters(std::string_view text) {
         return p;
     }
     p.count = 1;
-    bool in_sub = false;
+    int sub = 0;
     for (char c : text) {
         if (c == ';') {
             if (p.count == static_cast<int>(p.values.size())) {
@@ -124,13 +63,13 @@ Parameters parse_parameters(std::string_view text) {
                 return p;
             }
             ++p.count;
-            in_sub = false;
+            sub = 0;
         } else if (c == ':') {
-            in_sub = true;
+            ++sub;
         } else if (c >= '0' && c <= '9') {
-            if (!in_sub) {
-                int& v = p.values[p.count - 1];
-                v = v > 9999 ? v : v * 10 + (c - '0');
+            if (sub <= 1) {
+                int& v = sub == 0 ? p.values[p.count - 1] : p.second[p.count - 1];
+                v = v > 99999 ? v : v * 10 + (c - '0');
             }
         } else {
             p.valid = false;  // private markers: mouse and other reports
@@ -140,36 +79,36 @@ Parameters parse_parameters(std::string_view text) {
     return p;
 }
 
-std::optional<Cursor> cursor_letter(char final) {
+std::optional<PcKey> cursor_letter(char final) {
     switch (final) {
         case 'A':
-            return Cursor::up;
+            return PcKey::up;
         case 'B':
-            return Cursor::down;
+            return PcKey::down;
         case 'C':
-            return Cursor::right;
+            return PcKey::right;
         case 'D':
-            return Cursor::left;
+            return PcKey::left;
         case 'H':
-            return Cursor::home;
+            return PcKey::home;
         case 'F':
-            return Cursor::end;
+            return PcKey::end;
         default:
             return std::nullopt;
     }
 }
 
 // rxvt's shifted (CSI) and controlled (SS3) arrows: a b c d.
-std::optional<Cursor> rxvt_arrow(char final) {
+std::optional<PcKey> rxvt_arrow(char final) {
     switch (final) {
         case 'a':
-            return Cursor::up;
+            return PcKey::up;
         case 'b':
-            return Cursor::down;
+            return PcKey::down;
         case 'c':
-            return Cursor::right;
+            return PcKey::right;
         case 'd':
-            return Cursor::left;
+            return PcKey::left;
         default:
             return std::nullopt;
     }
@@ -177,7 +116,7 @@ std::optional<Cursor> rxvt_arrow(char final) {
 
 // The keys of the ~ family: editing keys 1-8, function keys 11-34.
 struct TildeKey {
-    std::optional<Cursor> cursor;
+    std::optional<PcKey> cursor;
     int function = 0;
     bool shifted = false;  // a number that means Shift+Fn by itself
 };
@@ -186,18 +125,18 @@ TildeKey tilde_key(int number, KeyDecoder::Flavour flavour) {
     switch (number) {
         case 1:
         case 7:
-            return {Cursor::home};
+            return {PcKey::home};
         case 2:
-            return {Cursor::insert};
+            return {PcKey::insert};
         case 3:
-            return {Cursor::del};
+            return {PcKey::del};
         case 4:
         case 8:
-            return {Cursor::end};
+            return {PcKey::end};
         case 5:
-            return {Cursor::page_up};
+            return {PcKey::page_up};
         case 6:
-            return {Cursor::page_down};
+            return {PcKey::page_down};
         case 11:
         case 12:
         case 13:
@@ -227,29 +166,97 @@ TildeKey tilde_key(int number, KeyDecoder::Flavour flavour) {
     return {};
 }
 
+// kitty's key numbers: its Escape, Enter, Tab and Backspace, the keypad's keys
+// (57399 on), and any other key by the character it types without Shift.
+std::optional<KeyEvent> kitty_key(int code, KeyModifiers mods) {
+    switch (code) {
+        case 27:
+            return bios_key(PcKey::escape, mods);
+        case 13:
+            return bios_key(PcKey::enter, mods);
+        case 9:
+            return bios_key(PcKey::tab, mods);
+        case 8:
+        case 127:
+            return bios_key(PcKey::backspace, mods);
+        case 57414:
+            return bios_key(PcKey::enter, mods);
+        default:
+            break;
+    }
+    if (code >= 57399 && code <= 57416) {
+        // Keypad digits and signs type their characters; with Ctrl or Alt the PC has
+        // nothing for them the game sees.
+        static constexpr std::string_view signs = "0123456789./*-+\r=,";
+        if (mods.ctrl || mods.alt) return std::nullopt;
+        return KeyEvent::character(static_cast<std::uint8_t>(signs[code - 57399]));
+    }
+    static constexpr PcKey keypad_editing[] = {
+        PcKey::left,      PcKey::right, PcKey::up,  PcKey::down,   PcKey::page_up,
+        PcKey::page_down, PcKey::home,  PcKey::end, PcKey::insert, PcKey::del};
+    if (code >= 57417 && code <= 57426) {
+        return bios_key(keypad_editing[code - 57417], mods);
+    }
+    if (code >= 0x20 && code < 0x7F) {
+        return bios_key(static_cast<char>(code), mods);
+    }
+    return std::nullopt;  // F13 and up, media and modifier keys: not on the PC
+}
+
+// The key each terminfo capability names.
+std::optional<KeyEvent> capability_key(std::string_view name) {
+    static constexpr std::pair<std::string_view, PcKey> named[] = {
+        {"kdch1", PcKey::del},    {"kbs", PcKey::backspace}, {"kent", PcKey::enter},
+        {"kcuu1", PcKey::up},     {"kcud1", PcKey::down},    {"kcub1", PcKey::left},
+        {"kcuf1", PcKey::right},  {"khome", PcKey::home},    {"kend", PcKey::end},
+        {"kich1", PcKey::insert}, {"kpp", PcKey::page_up},   {"knp", PcKey::page_down},
+    };
+    for (const auto& [capability, key] : named) {
+        if (name == capability) return bios_key(key, {});
+    }
+    for (int n = 1; n <= 12; ++n) {
+        if (name == "kf" + std::to_string(n)) return bios_key(pc_function_key(n), {});
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+KeyDecoder::Flavour KeyDecoder::flavour_of(std::string_view term) {
+    if (term.starts_with("linux")) return Flavour::linux_console;
+    if (term == "st" || term.starts_with("st-")) return Flavour::st;
+    return Flavour::xterm;
+}
+
+void KeyDecoder::use_terminal_keys(const std::map<std::string, std::string>& by_capability) {
+    for (const auto& [name, bytes] : by_capability) {
+        // Only sequences: a terminal's single bytes (BS or DEL for Backspace) are read
+        // the same whatever its entry says.
+        if (bytes.size() < 2 || bytes[0] != esc) continue;
+        if (const auto key = capability_key(name)) terminal_keys_.emplace_back(bytes, *key);
+    }
+}
 
 std::vector<KeyEvent> KeyDecoder::feed(std::string_view bytes, Duration now) {
     std::vector<KeyEvent> out = advance(now);
     const std::size_t old_bytes = pending_.size();
     pending_.append(bytes);
-    if (decode(false, out) >= old_bytes || in_paste_) {
-        pending_since_ = now;  // what is left arrived now; a paste is still going on
+    if (decode(false, out) >= old_bytes) {
+        pending_since_ = now;  // what is left arrived now
     }
     return out;
 }
 
 std::vector<KeyEvent> KeyDecoder::advance(Duration now) {
     std::vector<KeyEvent> out;
-    if ((!pending_.empty() || in_paste_) && now >= pending_since_ + escape_timeout) {
+    if (timed_ && !pending_.empty() && now >= pending_since_ + escape_timeout) {
         decode(true, out);
-        in_paste_ = false;  // a lost end marker must not swallow the keyboard
     }
     return out;
 }
 
 std::optional<Duration> KeyDecoder::wake_at() const {
-    if (pending_.empty() && !in_paste_) {
+    if (!timed_ || pending_.empty()) {
         return std::nullopt;
     }
     return pending_since_ + escape_timeout;
@@ -257,6 +264,7 @@ std::optional<Duration> KeyDecoder::wake_at() const {
 
 std::size_t KeyDecoder::decode(bool settle, std::vector<KeyEvent>& out) {
     std::size_t at = 0;
+    timed_ = false;
     while (at < pending_.size()) {
         const std::size_t used = decode_one(std::string_view(pending_).substr(at), settle, out);
         if (used == 0) {
@@ -268,11 +276,20 @@ std::size_t KeyDecoder::decode(bool settle, std::vector<KeyEvent>& out) {
     return at;
 }
 
-// The bytes one key takes from the front of `s` (0: wait for more). When settling,
-// what cannot be finished is taken anyway.
 std::size_t KeyDecoder::decode_one(std::string_view s, bool settle, std::vector<KeyEvent>& out) {
     if (in_paste_) {
-        return skip_paste(s, settle);
+        return skip_paste(s);
+    }
+    // What ends a string or an overlong sequence without being part of it is decoded below.
+    if (in_long_csi_) {
+        if (const std::size_t used = skip_long_csi(s); used > 0) {
+            return used;
+        }
+    }
+    if (in_string_) {
+        if (const std::size_t used = skip_string(s); used > 0 || in_string_) {
+            return used;
+        }
     }
     const auto c = static_cast<unsigned char>(s[0]);
     const bool after_cr = after_cr_;
@@ -297,76 +314,135 @@ std::size_t KeyDecoder::decode_one(std::string_view s, bool settle, std::vector<
     return 1;
 }
 
+// ESC: the Escape key, the Alt prefix, or the start of a sequence or string.
 std::size_t KeyDecoder::decode_escape(std::string_view s, bool settle, std::vector<KeyEvent>& out) {
+    if (const std::size_t used = decode_terminal_key(s, out)) {
+        return used;
+    }
     const std::size_t size = s.size();
     if (size == 1) {
         if (!settle) {
-            return 0;
+            return wait(true);
         }
         out.push_back(KeyEvent::character(27));
         return 1;
     }
     // ESC ESC [ and ESC ESC O: rxvt's Alt+key. ESC ESC otherwise: two Escapes.
-    bool alt_prefix = false;
-    std::size_t lead = 1;  // index of the introducer
     if (s[1] == esc) {
         if (size == 2 && !settle) {
-            return 0;
+            return wait(true);
         }
         if (size == 2 || (s[2] != '[' && s[2] != 'O')) {
             out.push_back(KeyEvent::character(27));
             return 1;
         }
-        alt_prefix = true;
-        lead = 2;
+        return s[2] == '[' ? decode_csi(s, 3, true, out) : decode_ss3(s, 3, true, settle, out);
     }
-    const char introducer = s[lead];
-    const std::size_t body = lead + 1;
-    auto incomplete = [&]() -> std::size_t { return settle ? size : 0; };
+    switch (s[1]) {
+        case '[':
+            return decode_csi(s, 2, false, out);
+        case 'O':
+            return decode_ss3(s, 2, false, settle, out);
+        case 'P':  // DCS, or Alt+P alone
+            if (size == 2 && settle) return decode_alt_key(s, settle, out);
+            [[fallthrough]];
+        case ']':  // OSC
+        case '_':  // APC
+        case '^':  // PM
+            if (size == 2 && s[1] == 'P') return wait(true);
+            in_string_ = true;
+            return 2;
+        default:
+            return decode_alt_key(s, settle, out);
+    }
+}
 
-    if (introducer != '[' && introducer != 'O') {
-        // Alt+key: letters, digits, '-' and '=' are PC keys, anything else is not.
-        const char k = introducer;
-        if ((k >= 'a' && k <= 'z') || (k >= 'A' && k <= 'Z')) {
-            out.push_back(KeyEvent::special(scan_code::alt_letter(k)));
-        } else if (k >= '0' && k <= '9') {
-            out.push_back(KeyEvent::special(scan_code::alt_digit(k)));
-        } else if (k == '-') {
-            out.push_back(KeyEvent::special(scan_code::alt_minus));
-        } else if (k == '=') {
-            out.push_back(KeyEvent::special(scan_code::alt_equals));
-        } else if (static_cast<unsigned char>(k) >= 0x80) {
-            std::vector<KeyEvent> dropped;
-            const std::size_t n = decode_utf8(s.substr(1), settle, dropped);
-            return n == 0 ? 0 : 1 + n;
+// A key string from the terminal's terminfo entry, whole at the front of `s`.
+std::size_t KeyDecoder::decode_terminal_key(std::string_view s, std::vector<KeyEvent>& out) const {
+    for (const auto& [bytes, key] : terminal_keys_) {
+        if (s.starts_with(bytes)) {
+            out.push_back(key);
+            return bytes.size();
         }
-        return 2;
     }
+    return 0;
+}
+
+// ESC and a key: Alt+letter, Alt+digit, Alt+- and Alt+= are PC keys, others are not.
+std::size_t KeyDecoder::decode_alt_key(std::string_view s, bool settle,
+                                       std::vector<KeyEvent>& out) {
+    const char k = s[1];
+    if (static_cast<unsigned char>(k) >= 0x80) {
+        std::vector<KeyEvent> dropped;
+        const std::size_t n = decode_utf8(s.substr(1), settle, dropped);
+        return n == 0 ? 0 : 1 + n;
+    }
+    if (k > 0x20 && k < 0x7F) {
+        const bool upper = k >= 'A' && k <= 'Z';
+        if (auto e = bios_key(upper ? static_cast<char>(k - 'A' + 'a') : k, {upper, false, true})) {
+            out.push_back(*e);
+        }
+    }
+    return 2;
+}
+
+// ESC O final: cursor keys, F1-F4 and keypad Enter of the application modes, rxvt's
+// Ctrl+arrows. ESC O alone for the escape timeout is Alt+O.
+std::size_t KeyDecoder::decode_ss3(std::string_view s, std::size_t body, bool alt, bool settle,
+                                   std::vector<KeyEvent>& out) {
+    std::size_t j = body;
+    while (j < s.size() && s[j] >= 0x30 && s[j] <= 0x3F) {
+        ++j;
+    }
+    if (j == s.size()) {
+        if (!settle) return wait(true);
+        if (j == body && !alt) out.push_back(KeyEvent::special(scan_code::alt_letter('O')));
+        return s.size();
+    }
+    const char final = s[j];
+    if (!(final >= 0x40 && final <= 0x7E)) {
+        return j;  // broken off by a control byte: drop what came before it
+    }
+    const Parameters p = parse_parameters(s.substr(body, j - body));
+    // Modifiers come as ESC O 5 P or ESC O 1;5 P.
+    const auto mods = modifiers_of(p.count >= 2 ? p.values[1] : p.values[0], alt);
+    std::optional<KeyEvent> key;
+    if (!p.valid || !mods) {
+        // Nothing a key sends.
+    } else if (const auto cursor = cursor_letter(final)) {
+        key = bios_key(*cursor, *mods);
+    } else if (final >= 'P' && final <= 'S') {
+        key = function_key(final - 'P' + 1, *mods);
+    } else if (final == 'M') {
+        key = bios_key(PcKey::enter, *mods);
+    } else if (const auto arrow = rxvt_arrow(final)) {
+        key = bios_key(*arrow, {mods->shift, true, mods->alt});
+    }
+    if (key) out.push_back(*key);
+    return j + 1;
+}
+
+// ESC [ ... final: everything else terminals send, each number and letter read here.
+std::size_t KeyDecoder::decode_csi(std::string_view s, std::size_t body, bool alt,
+                                   std::vector<KeyEvent>& out) {
+    const std::size_t size = s.size();
     if (size == body) {
-        if (!settle) {
-            return 0;
-        }
-        if (introducer == 'O' && !alt_prefix) {
-            out.push_back(KeyEvent::special(scan_code::alt_letter('O')));
-        }
-        return size;
+        return wait(false);
     }
-
-    // The Linux console's F1-F5, and the X10 mouse report with its three raw bytes.
-    if (introducer == '[' && s[body] == '[') {
+    // The Linux console's F1-F5, and the X10 mouse report with its three raw bytes
+    // (st's Ctrl+Delete is CSI M alone).
+    if (s[body] == '[') {
         if (size < body + 2) {
-            return incomplete();
+            return wait(false);
         }
         const char k = s[body + 1];
         if (k >= 'A' && k <= 'E') {
-            if (auto mods = modifiers_of(1, alt_prefix)) {
-                out.push_back(function_key(k - 'A' + 1, *mods));
-            }
+            out.push_back(*function_key(k - 'A' + 1, {false, false, alt}));
         }
         return body + 2;
     }
-    if (introducer == '[' && s[body] == 'M') {
-        return size < body + 4 ? incomplete() : body + 4;
+    if (s[body] == 'M' && flavour_ != Flavour::st) {
+        return size < body + 4 ? wait(false) : body + 4;
     }
 
     // Parameters, then intermediates, then the final byte. rxvt's '$' ends a sequence.
@@ -375,13 +451,17 @@ std::size_t KeyDecoder::decode_escape(std::string_view s, bool settle, std::vect
         ++j;
     }
     const std::size_t params_end = j;
-    if (!(j < size && s[j] == '$' && introducer == '[')) {
+    if (!(j < size && s[j] == '$')) {
         while (j < size && s[j] >= 0x20 && s[j] <= 0x2F) {
             ++j;
         }
     }
     if (j == size) {
-        return incomplete();
+        if (size > longest_csi) {
+            in_long_csi_ = true;
+            return size;
+        }
+        return wait(false);
     }
     const char final = s[j];
     if (!(final >= 0x40 && final <= 0x7E) && final != '$') {
@@ -395,48 +475,41 @@ std::size_t KeyDecoder::decode_escape(std::string_view s, bool settle, std::vect
     if (!p.valid) {
         return used;
     }
-
-    // SS3 modifiers come as ESC O 5 P or ESC O 1;5 P, CSI ones as ESC [ 1;5 P.
-    const bool ss3 = introducer == 'O';
-    auto mods = modifiers_of(p.count >= 2 ? p.values[1] : ss3 ? p.values[0] : 1, alt_prefix);
-    if (!mods) {
+    if (final == '~' && p.values[0] == 200) {
+        in_paste_ = true;
         return used;
     }
-    if (auto key = cursor_letter(final)) {
-        if (auto e = cursor_key(*key, *mods)) {
-            out.push_back(*e);
-        }
+    auto mods = modifiers_of(p.count >= 2 ? p.values[1] : 1, alt);
+    if (!mods || p.second[1] == 3) {
+        return used;  // a key with Super, Hyper or Meta, or kitty's report of a release
+    }
+    std::optional<KeyEvent> key;
+    if (const auto cursor = cursor_letter(final)) {
+        key = bios_key(*cursor, *mods);
+    } else if (final == 'P' && p.count == 0 && flavour_ == Flavour::st) {
+        key = bios_key(PcKey::del, *mods);
     } else if (final >= 'P' && final <= 'S') {
-        out.push_back(function_key(final - 'P' + 1, *mods));
-    } else if (auto arrow = rxvt_arrow(final)) {
-        mods->ctrl = mods->ctrl || ss3;  // SS3 a-d are rxvt's Ctrl+arrows
-        if (auto e = cursor_key(*arrow, *mods)) {
-            out.push_back(*e);
-        }
-    } else if (ss3) {
-        // Nothing else of SS3 is a key.
+        key = function_key(final - 'P' + 1, *mods);
+    } else if (const auto arrow = rxvt_arrow(final)) {
+        key = bios_key(*arrow, *mods);
     } else if (final == 'Z') {
-        if (!mods->alt) {
-            out.push_back(KeyEvent::special(scan_code::shift_tab));
-        }
+        key = bios_key(PcKey::tab, {true, mods->ctrl, mods->alt});
+    } else if (final == 'u') {
+        key = kitty_key(p.values[0], *mods);
+    } else if (final == 'h' && p.count == 1 && p.values[0] == 4 && flavour_ == Flavour::st) {
+        key = bios_key(PcKey::insert, *mods);  // st's Insert in normal keypad mode
     } else if (final == '~' || final == '^' || final == '$' || final == '@') {
-        const int number = p.values[0];
-        if (number == 200 && final == '~') {
-            in_paste_ = true;
-            return used;
-        }
         mods->ctrl = mods->ctrl || final == '^' || final == '@';
         mods->shift = mods->shift || final == '$' || final == '@';
-        const TildeKey t = tilde_key(number, flavour_);
+        const TildeKey t = tilde_key(p.values[0], flavour_);
         mods->shift = mods->shift || t.shifted;
         if (t.cursor) {
-            if (auto e = cursor_key(*t.cursor, *mods)) {
-                out.push_back(*e);
-            }
+            key = bios_key(*t.cursor, *mods);
         } else if (t.function != 0) {
-            out.push_back(function_key(t.function, *mods));
+            key = function_key(t.function, *mods);
         }
     }
+    if (key) out.push_back(*key);
     return used;
 }
 
@@ -457,7 +530,7 @@ std::size_t KeyDecoder::decode_utf8(std::string_view s, bool settle, std::vector
     }
     for (std::size_t k = 1; k < length; ++k) {
         if (k == s.size()) {
-            return settle ? s.size() : 0;
+            return settle ? s.size() : wait(true);
         }
         const auto b = static_cast<unsigned char>(s[k]);
         if ((b & 0xC0) != 0x80) {
@@ -474,21 +547,50 @@ std::size_t KeyDecoder::decode_utf8(std::string_view s, bool settle, std::vector
     return length;
 }
 
-// Pasted text is not typing: everything up to the end marker goes.
-std::size_t KeyDecoder::skip_paste(std::string_view s, bool settle) {
+// Pasted text is not typing: everything up to the first end marker goes, however
+// long the paste takes to arrive.
+std::size_t KeyDecoder::skip_paste(std::string_view s) {
     if (const auto end = s.find(paste_end); end != std::string_view::npos) {
         in_paste_ = false;
         return end + paste_end.size();
-    }
-    if (settle) {
-        in_paste_ = false;
-        return s.size();
     }
     // Keep a tail that may be the start of the end marker.
     const std::size_t tail_start = s.size() > paste_end.size() ? s.size() - paste_end.size() : 0;
     const std::size_t last_esc = s.rfind(esc);
     if (last_esc != std::string_view::npos && last_esc >= tail_start) {
-        return last_esc;
+        return last_esc == 0 ? wait(false) : last_esc;
+    }
+    return s.size();
+}
+
+// A terminal string ends at BEL or ST (ESC \); an ESC followed by anything else ends
+// it too and begins what it begins.
+std::size_t KeyDecoder::skip_string(std::string_view s) {
+    for (std::size_t k = 0; k < s.size(); ++k) {
+        if (s[k] == '\a') {
+            in_string_ = false;
+            return k + 1;
+        }
+        if (s[k] == esc) {
+            if (k + 1 == s.size()) {
+                return k == 0 ? wait(false) : k;
+            }
+            in_string_ = false;
+            return s[k + 1] == '\\' ? k + 2 : k;
+        }
+    }
+    return s.size();
+}
+
+// The rest of a CSI sequence too long to be a key: up to its final byte, or to a
+// control byte that breaks it off.
+std::size_t KeyDecoder::skip_long_csi(std::string_view s) {
+    for (std::size_t k = 0; k < s.size(); ++k) {
+        const auto c = static_cast<unsigned char>(s[k]);
+        if (c < 0x20 || c > 0x3F) {
+            in_long_csi_ = false;
+            return c >= 0x40 && c <= 0x7E ? k + 1 : k;
+        }
     }
     return s.size();
 }

@@ -10,13 +10,14 @@
 #include <ctime>
 #include <string_view>
 
+#include "frontend/terminal/terminfo.h"
+
 namespace quimble {
 
 namespace {
 
 KeyDecoder::Flavour flavour_from(const char* term) {
-    return term && std::string_view(term).starts_with("linux") ? KeyDecoder::Flavour::linux_console
-                                                               : KeyDecoder::Flavour::xterm;
+    return KeyDecoder::flavour_of(term != nullptr ? term : "");
 }
 
 Frame frame_of(const Display& display) {
@@ -29,6 +30,7 @@ TerminalBackend::TerminalBackend(Clock& clock)
     : clock_(clock),
       decoder_(flavour_from(std::getenv("TERM"))),
       renderer_(colour_mode_from(std::getenv("COLORTERM"), std::getenv("TERM"))) {
+    decoder_.use_terminal_keys(read_terminfo_from_environment().keys);
     const auto [rows, columns] = session_.size();
     renderer_.resize(rows, columns);
 }

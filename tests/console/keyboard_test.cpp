@@ -65,14 +65,58 @@ TEST(Keyboard, PollSkipsUnrecognisedKeysToTheNext) {
 TEST(Keyboard, KeepsEveryKeyInOrder) {
     Keyboard keyboard;
     const std::string typed = "the quick brown fox jumps over the lazy dog";
-    for (const char c : typed) {
-        keyboard.push(KeyEvent::character(static_cast<std::uint8_t>(c)));
-    }
     std::string got;
+    // Typed while the game is busy, taken whenever the buffer fills up.
+    for (const char c : typed) {
+        if (!keyboard.push(KeyEvent::character(static_cast<std::uint8_t>(c)))) {
+            while (const auto k = keyboard.read_key_now()) {
+                got += *k;
+            }
+            ASSERT_TRUE(keyboard.push(KeyEvent::character(static_cast<std::uint8_t>(c))));
+        }
+    }
     while (const auto c = keyboard.read_key_now()) {
         got += *c;
     }
     EXPECT_EQ(got, typed);
+}
+
+// The BIOS buffer holds 15 keys; keys arriving while it is full are lost, not queued.
+TEST(Keyboard, FifteenKeysWaitAndTheRestAreDropped) {
+    Keyboard keyboard;
+    int kept = 0;
+    for (char c = 'a'; c <= 'z'; ++c) {
+        kept += keyboard.push(KeyEvent::character(static_cast<std::uint8_t>(c))) ? 1 : 0;
+    }
+    EXPECT_EQ(kept, 15);
+    EXPECT_EQ(keyboard.poll_key(), "a");
+    EXPECT_TRUE(keyboard.push(KeyEvent::character(27)));  // one place came free
+    EXPECT_FALSE(keyboard.push(KeyEvent::character('!')));
+    std::string got;
+    while (const auto c = keyboard.read_key_now()) {
+        got += *c;
+    }
+    EXPECT_EQ(got, "bcdefghijklmno\x1b");
+}
+
+// A soft key takes one place however long its text: the text is delivered from the
+// expansion, beside the buffer, and its bytes never crowd out keys.
+TEST(SoftKeys, ExpansionTakesNoPlaceInTheBuffer) {
+    Keyboard keyboard;
+    ASSERT_TRUE(keyboard.set_soft_key(2, "0123456789ABCDE"));
+    ASSERT_TRUE(keyboard.push(KeyEvent::special(scan_code::function_key(2))));
+    for (int i = 1; i < 15; ++i) {
+        ASSERT_TRUE(keyboard.push(KeyEvent::character('x'))) << i;
+    }
+    EXPECT_FALSE(keyboard.push(KeyEvent::character('y')));
+    EXPECT_EQ(keyboard.poll_key(), "0");  // the key left the buffer, its text goes on
+    EXPECT_TRUE(keyboard.push(KeyEvent::character('z')));
+    EXPECT_FALSE(keyboard.push(KeyEvent::character('y')));
+    std::string got;
+    while (const auto c = keyboard.read_key_now()) {
+        got += *c;
+    }
+    EXPECT_EQ(got, "123456789ABCDE" + std::string(14, 'x') + "z");
 }
 
 TEST(Keyboard, RecognisedSpecialKeys) {

@@ -149,12 +149,42 @@ const std::vector<Case> cases = {
      "\x1b[I\x1b[O"
      "e",
      {ch('e')}},
-    {"kitty CSI u",
-     "\x1b[97;5u"
+    {"kitty release reports",
+     "\x1b[97;5:3u\x1b[27;1:3u"
      "f",
      {ch('f')}},
+    {"kitty F13 and modifier keys", "\x1b[57376u\x1b[57441;2ug", {ch('g')}},
     {"bracketed paste", "\x1b[200~pasted \x1b[A text\x1b[201~g", {ch('g')}},
     {"CSI broken by a control byte", "\x1b[1;\x03", {ch(3)}},
+    {"paste ends at its first end marker", "\x1b[200~a\x1b[200~b\x1b[201~c\x1b[201~", {ch('c')}},
+    {"OSC ended by BEL", "\x1b]11;rgb:0000/0000/0000\ah", {ch('h')}},
+    {"OSC ended by ST", "\x1b]10;?\x1b\\i", {ch('i')}},
+    {"DCS reply", "\x1bP1$r0m\x1b\\j", {ch('j')}},
+    {"APC and PM", "\x1b_Gi=1;OK\x1b\\\x1b^note\ak", {ch('k')}},
+    {"string broken off by a sequence", "\x1b]0;title\x1b[Al", {sp(sc::up), ch('l')}},
+    {"overlong CSI dropped to its final",
+     "\x1b[" + std::string(100, '1') + ";" + std::string(100, '2') + "Am",
+     {ch('m')}},
+    // kitty's CSI u keys, with the PC's modifier rules.
+    {"kitty escape", "\x1b[27u\x1b[27;2u\x1b[27;5u\x1b[27;3u", {ch(27), ch(27), ch(27)}},
+    {"kitty enter tab backspace",
+     "\x1b[13;2u\x1b[13;5u\x1b[9;2u\x1b[127;5u\x1b[13;3u",
+     {ch(13), ch(10), sp(sc::shift_tab), ch(127)}},
+    {"kitty ctrl and alt letters",
+     "\x1b[97;5u\x1b[122;6u\x1b[97;3u\x1b[97;7u\x1b[97;4u",
+     {ch(1), ch(26), sp(sc::alt_letter('a')), sp(sc::alt_letter('a')), sp(sc::alt_letter('a'))}},
+    {"kitty ctrl and alt digits and signs",
+     "\x1b[50;5u\x1b[54;5u\x1b[45;5u\x1b[49;3u\x1b[61;3u\x1b[91;5u\x1b[51;5u",
+     {sp(sc::ctrl_2), ch(30), ch(31), sp(sc::alt_digit('1')), sp(sc::alt_equals), ch(27)}},
+    {"kitty keypad",
+     "\x1b[57399u\x1b[57413u\x1b[57414u\x1b[57426u\x1b[57417;5u\x1b[57399;5u",
+     {ch('0'), ch('+'), ch(13), sp(sc::del), sp(sc::ctrl_left)}},
+    {"kitty repeat is a key, locks are no modifier",
+     "\x1b[97;5:2u\x1b[97;69u\x1b[27;129u",
+     {ch(1), ch(1), ch(27)}},
+    {"kitty super is no PC key", "\x1b[97;9u\x1b[27;9un", {ch('n')}},
+    // Keypad Enter in application keypad mode.
+    {"SS3 M is enter", "\x1bOM\x1bO5M", {ch(13), ch(10)}},
 };
 
 TEST(KeyDecoder, TableOfSequences) {
@@ -201,9 +231,41 @@ TEST(KeyDecoder, LoneEscapeAfterTimeoutToTheMillisecond) {
 TEST(KeyDecoder, SequenceCompletedWithinTimeoutIsOneKey) {
     KeyDecoder decoder;
     EXPECT_TRUE(decoder.feed("\x1b", 0ms).empty());
+    EXPECT_EQ(decoder.wake_at(), 30ms);
     EXPECT_TRUE(decoder.feed("[1;5", 29ms).empty());
-    EXPECT_EQ(decoder.wake_at(), 30ms);  // measured from the ESC
+    EXPECT_FALSE(decoder.wake_at().has_value());  // begun: no timeout cuts it now
     EXPECT_EQ(decoder.feed("D", 29ms), std::vector{sp(sc::ctrl_left)});
+}
+
+// Once begun, a sequence, a terminal string or a paste waits for its end however
+// slowly its bytes come; nothing of it is typed.
+TEST(KeyDecoder, BegunSequencesWaitForTheirEnd) {
+    struct Slow {
+        std::vector<std::string> reads;  // a second apart
+        std::vector<KeyEvent> keys;
+    };
+    const std::vector<Slow> slow = {
+        {{"\x1b[", "1;5", "D"}, {sp(sc::ctrl_left)}},
+        {{"\x1b\x1b[", "24", "~q"}, {sp(sc::alt_function_key(12)), ch('q')}},
+        {{"\x1b[", "27u"}, {ch(27)}},
+        {{"\x1b[200~", "pasted", " text\r\x1b[2", "01~r"}, {ch('r')}},
+        {{"\x1b[200~", "\x1b", "[201~s"}, {ch('s')}},
+        {{"\x1b]11;", "rgb:0/0/0", "\x1b", "\\t"}, {ch('t')}},
+        {{"\x1bP1", "$r", "0m\x1b\\u"}, {ch('u')}},
+        {{"\x1b[" + std::string(70, '1'), std::string(70, '2'), "3;5Dv"}, {ch('v')}},
+    };
+    for (const Slow& c : slow) {
+        KeyDecoder decoder;
+        std::vector<KeyEvent> keys;
+        Duration now = 0ms;
+        for (const std::string& bytes : c.reads) {
+            for (KeyEvent k : decoder.feed(bytes, now)) keys.push_back(k);
+            now += 1s;
+            for (KeyEvent k : decoder.advance(now)) keys.push_back(k);
+        }
+        EXPECT_EQ(keys, c.keys) << c.reads[0].substr(1);
+        EXPECT_FALSE(decoder.wake_at().has_value()) << c.reads[0].substr(1);
+    }
 }
 
 TEST(KeyDecoder, KeyAfterTheTimeoutIsNotAlt) {
@@ -223,10 +285,8 @@ TEST(KeyDecoder, UnfinishedThingsAtTheTimeout) {
     const std::vector<Pending> pending = {
         {"\x1b\x1b", {ch(27), ch(27)}},        // Escape pressed twice
         {"\x1bO", {sp(sc::alt_letter('O'))}},  // Alt+O, not SS3
-        {"\x1b[", {}},                         // Alt+[ is no PC key
-        {"\x1b[1;5", {}},                      // a sequence cut short: no stray letters
+        {"\x1bP", {sp(sc::alt_letter('P'))}},  // Alt+P, not DCS
         {"\xe2\x96", {}},                      // half a character
-        {"\x1b[200~never ends", {}},           // a lost paste end must not eat the keys
     };
     for (const Pending& p : pending) {
         KeyDecoder decoder;
@@ -235,6 +295,35 @@ TEST(KeyDecoder, UnfinishedThingsAtTheTimeout) {
         EXPECT_EQ(decoder.advance(*decoder.wake_at()), p.keys) << p.bytes.substr(1);
         EXPECT_EQ(decoder.feed("q", 1s), std::vector{ch('q')}) << p.bytes.substr(1);
     }
+}
+
+// The terminal's own key strings win where they differ from the built-in reading.
+TEST(KeyDecoder, TerminalKeyStrings) {
+    KeyDecoder decoder;
+    decoder.use_terminal_keys({{"kdch1", "\x1b[P"},
+                               {"kf1", "\x1bOP"},
+                               {"kent", "\x1bOM"},
+                               {"kbs", "\x08"},
+                               {"kich1", "\x1b[4h"},
+                               {"kf12", "\x1b[24~"}});
+    EXPECT_EQ(decoder.feed("\x1b[P\x1bOP\x1bOM\x1b[4h\x1b[24~\x7f\x08", 0ms),
+              (std::vector{sp(sc::del), sp(sc::function_key(1)), ch(13), sp(sc::insert),
+                           sp(sc::function_key(12)), ch(8), ch(8)}));
+    // Modified forms are still read by the built-in table.
+    EXPECT_EQ(decoder.feed("\x1b[1;5P\x1b[24;2~", 0ms),
+              (std::vector{sp(sc::ctrl_function_key(1)), sp(sc::shift_function_key(12))}));
+}
+
+// st, keypad in normal mode: CSI P is Delete, CSI 4 h Insert, CSI M Ctrl+Delete.
+TEST(KeyDecoder, StFlavour) {
+    EXPECT_EQ(KeyDecoder::flavour_of("st-256color"), KeyDecoder::Flavour::st);
+    EXPECT_EQ(KeyDecoder::flavour_of("st"), KeyDecoder::Flavour::st);
+    EXPECT_EQ(KeyDecoder::flavour_of("linux"), KeyDecoder::Flavour::linux_console);
+    EXPECT_EQ(KeyDecoder::flavour_of("stterm"), KeyDecoder::Flavour::xterm);
+    KeyDecoder decoder(KeyDecoder::Flavour::st);
+    EXPECT_EQ(
+        decoder.feed("\x1b[P\x1b[4h\x1b[Mw\x1bOP\x1b[3~", 0ms),
+        (std::vector{sp(sc::del), sp(sc::insert), ch('w'), sp(sc::function_key(1)), sp(sc::del)}));
 }
 
 }  // namespace
