@@ -86,41 +86,20 @@ struct KeyModifiers {
     bool alt = false;
 };
 
-// The keys that are not typed as text.
+// The keys that are not typed as text (bios_key relies on this order).
+// clang-format off
 enum class PcKey : std::uint8_t {
-    f1,
-    f2,
-    f3,
-    f4,
-    f5,
-    f6,
-    f7,
-    f8,
-    f9,
-    f10,
-    f11,
-    f12,
-    home,
-    up,
-    page_up,
-    left,
-    right,
-    end,
-    down,
-    page_down,
-    insert,
-    del,
-    enter,
-    escape,
-    backspace,
-    tab,
-    print_screen,
+    f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
+    home, up, page_up, left, right, end, down, page_down, insert, del,
+    enter, escape, backspace, tab, print_screen
 };
+// clang-format on
 // F1-F12 by number.
 constexpr PcKey pc_function_key(int n) {
     return static_cast<PcKey>(static_cast<int>(PcKey::f1) + n - 1);
 }
 
+// The event for a named key with modifiers, or nothing.
 std::optional<KeyEvent> bios_key(PcKey key, KeyModifiers mods);
 // A key of the main block, named by the character it types without Shift ('a'-'z',
 // '0'-'9', punctuation, ' '). Without Ctrl or Alt: that character (a letter in upper

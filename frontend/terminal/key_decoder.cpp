@@ -4,15 +4,16 @@
 //                       the ~ keys (1-6 editing, 11-34 function keys); xterm adds
 //                       the modifier as a second parameter (2 Shift, 3 Alt, 5 Ctrl),
 //                       rxvt changes the final instead (^ Ctrl, $ Shift, @ both).
-// ESC O final           SS3: cursor keys and F1-F4 of the application modes.
+// ESC O final           SS3: cursor keys, F1-F4 and keypad Enter (M) of the
+//                       application modes.
 // ESC [ code ; mods u   kitty's keys (CSI u): Escape, Enter, Tab, Backspace,
 //                       the keypad and any key with Ctrl or Alt.
 // ESC [ [ A-E           F1-F5 of the Linux console.
 // ESC ] P _ ^ ...       OSC, DCS, APC, PM strings, up to BEL or ESC \ (dropped).
 // ESC key               Alt+key.
 // The decoder never guesses at a partial sequence: it waits for the rest, and only
-// the escape timeout decides that a lone ESC was the Escape key (or ESC O, ESC P
-// Alt+O, Alt+P). What each key gives with its modifiers is the PC's rule, bios_key.
+// the escape timeout decides that a lone ESC was the Escape key (or that ESC O, ESC P
+// were Alt+O, Alt+P). What each key gives with its modifiers is the PC's rule, bios_key.
 #include "frontend/terminal/key_decoder.h"
 
 #include <array>

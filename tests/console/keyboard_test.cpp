@@ -153,6 +153,60 @@ TEST(Keyboard, AltLetterScanCodes) {
     }
 }
 
+// The PC's rules for a key with modifiers, which every front end uses.
+TEST(Keyboard, BiosKeyRules) {
+    const KeyModifiers none{}, shift{true, false, false}, ctrl{false, true, false},
+        alt{false, false, true}, ctrl_shift{true, true, false}, all{true, true, true};
+    const auto sp = [](std::uint8_t s) { return std::optional(KeyEvent::special(s)); };
+    const auto ch = [](int c) {
+        return std::optional(KeyEvent::character(static_cast<std::uint8_t>(c)));
+    };
+    struct Named {
+        const char* name;
+        PcKey key;
+        KeyModifiers mods;
+        std::optional<KeyEvent> event;
+    };
+    const Named named[] = {
+        {"F1", PcKey::f1, none, sp(0x3B)},
+        {"Shift+F12", PcKey::f12, shift, sp(0x88)},
+        {"Ctrl+Shift+F5 is Ctrl", pc_function_key(5), ctrl_shift, sp(0x62)},
+        {"Alt first", pc_function_key(10), all, sp(0x71)},
+        {"Shift+Home is Home", PcKey::home, shift, sp(scan_code::home)},
+        {"Ctrl+PgDn", PcKey::page_down, ctrl, sp(scan_code::ctrl_page_down)},
+        {"Ctrl+Up has no code", PcKey::up, ctrl, std::nullopt},
+        {"Alt+Left has no code", PcKey::left, alt, std::nullopt},
+        {"Ctrl+Enter", PcKey::enter, ctrl, ch(10)},
+        {"Ctrl+Backspace", PcKey::backspace, ctrl, ch(127)},
+        {"Shift+Escape", PcKey::escape, shift, ch(27)},
+        {"Alt+Escape", PcKey::escape, alt, std::nullopt},
+        {"Shift+Tab", PcKey::tab, shift, sp(scan_code::shift_tab)},
+        {"Ctrl+Shift+Tab is Ctrl+Tab", PcKey::tab, ctrl_shift, std::nullopt},
+        {"Ctrl+PrtSc", PcKey::print_screen, ctrl, sp(scan_code::ctrl_print_screen)},
+        {"PrtSc", PcKey::print_screen, none, std::nullopt},
+    };
+    for (const Named& c : named) {
+        EXPECT_EQ(bios_key(c.key, c.mods), c.event) << c.name;
+    }
+    struct Typed {
+        char key;
+        KeyModifiers mods;
+        std::optional<KeyEvent> event;
+    };
+    const Typed typed[] = {
+        {'a', none, ch('a')},      {'a', shift, ch('A')}, {'a', ctrl, ch(1)},
+        {'Z', ctrl_shift, ch(26)}, {'q', alt, sp(0x10)},  {'q', all, sp(0x10)},
+        {'2', ctrl, sp(0x03)},     {'6', ctrl, ch(30)},   {'3', ctrl, std::nullopt},
+        {'0', alt, sp(0x81)},      {'-', ctrl, ch(31)},   {'=', alt, sp(0x83)},
+        {'=', ctrl, std::nullopt}, {'\\', ctrl, ch(28)},  {']', alt, std::nullopt},
+        {';', ctrl, std::nullopt}, {'!', none, ch('!')},
+    };
+    for (const Typed& c : typed) {
+        EXPECT_EQ(bios_key(c.key, c.mods), c.event)
+            << c.key << c.mods.shift << c.mods.ctrl << c.mods.alt;
+    }
+}
+
 TEST(SoftKeys, NumbersAccepted) {
     struct Case {
         int number;
