@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/terminal/terminfo.h"
+
 namespace quimble {
 namespace {
 
@@ -324,6 +326,35 @@ TEST(KeyDecoder, StFlavour) {
     EXPECT_EQ(
         decoder.feed("\x1b[P\x1b[4h\x1b[Mw\x1bOP\x1b[3~", 0ms),
         (std::vector{sp(sc::del), sp(sc::insert), ch('w'), sp(sc::function_key(1)), sp(sc::del)}));
+}
+
+// The decoder as the back end builds it from $TERM, against the bytes these terminals
+// send with the keypad in normal mode and in application mode.
+TEST(KeyDecoder, TerminalsAsTheirEntriesDescribeThem) {
+    struct Case {
+        const char* term;
+        std::string bytes;
+        std::vector<KeyEvent> keys;
+    };
+    const Case cases[] = {
+        {"st-256color",
+         "\x1b[P\x1b[3~\x1bOM\r\x1b[4h\x1b[2~\x1bOP\x1b[H\x1b[1~",
+         {sp(sc::del), sp(sc::del), ch(13), ch(13), sp(sc::insert), sp(sc::insert),
+          sp(sc::function_key(1)), sp(sc::home), sp(sc::home)}},
+        {"xterm",
+         "\x1b[P\x1bOP\x1b[3~\x1bOM\x1bOH\x1b[H",
+         {sp(sc::function_key(1)), sp(sc::function_key(1)), sp(sc::del), ch(13), sp(sc::home),
+          sp(sc::home)}},
+    };
+    for (const Case& c : cases) {
+        const TerminalInfo info = read_terminfo(c.term);
+        if (!info.known) {
+            GTEST_SKIP() << "no terminfo entry for " << c.term;
+        }
+        KeyDecoder decoder(KeyDecoder::flavour_of(c.term));
+        decoder.use_terminal_keys(info.keys);
+        EXPECT_EQ(decoder.feed(c.bytes, 0ms), c.keys) << c.term;
+    }
 }
 
 }  // namespace
