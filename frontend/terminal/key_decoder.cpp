@@ -344,13 +344,13 @@ std::size_t KeyDecoder::decode_escape(std::string_view s, bool settle, std::vect
             return decode_csi(s, 2, false, out);
         case 'O':
             return decode_ss3(s, 2, false, settle, out);
-        case 'P':  // DCS, or Alt+P alone
-            if (size == 2 && settle) return decode_alt_key(s, settle, out);
-            [[fallthrough]];
+        case 'P':  // DCS, or Alt+P when nothing follows it
+            if (size == 2) return settle ? decode_alt_key(s, settle, out) : wait(true);
+            in_string_ = true;
+            return 2;
         case ']':  // OSC
         case '_':  // APC
         case '^':  // PM
-            if (size == 2 && s[1] == 'P') return wait(true);
             in_string_ = true;
             return 2;
         default:
