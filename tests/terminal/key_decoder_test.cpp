@@ -331,12 +331,12 @@ TEST(KeyDecoder, StFlavour) {
 // The decoder as the back end builds it from $TERM, against the bytes these terminals
 // send with the keypad in normal mode and in application mode.
 TEST(KeyDecoder, TerminalsAsTheirEntriesDescribeThem) {
-    struct Case {
+    struct TerminalCase {
         const char* term;
         std::string bytes;
         std::vector<KeyEvent> keys;
     };
-    const Case cases[] = {
+    const TerminalCase terminals[] = {
         {"st-256color",
          "\x1b[P\x1b[3~\x1bOM\r\x1b[4h\x1b[2~\x1bOP\x1b[H\x1b[1~",
          {sp(sc::del), sp(sc::del), ch(13), ch(13), sp(sc::insert), sp(sc::insert),
@@ -346,7 +346,7 @@ TEST(KeyDecoder, TerminalsAsTheirEntriesDescribeThem) {
          {sp(sc::function_key(1)), sp(sc::function_key(1)), sp(sc::del), ch(13), sp(sc::home),
           sp(sc::home)}},
     };
-    for (const Case& c : cases) {
+    for (const TerminalCase& c : terminals) {
         const TerminalInfo info = read_terminfo(c.term);
         if (!info.known) {
             GTEST_SKIP() << "no terminfo entry for " << c.term;
