@@ -13,7 +13,7 @@ said=$(
     LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null
   done
   desktop-file-validate "$dir"/quimble.desktop 2>&1
-  appstreamcli validate --no-net --pedantic --no-color "$dir"/*.metainfo.xml 2>&1 |
+  LC_ALL=C.UTF-8 appstreamcli validate --no-net --pedantic --no-color "$dir"/*.metainfo.xml 2>&1 |
     grep -v '^✔ Validation was successful' | grep -v '^$'
 )
 [[ -z $said ]] || { echo "$said"; exit 1; }
