@@ -1,5 +1,8 @@
-// The 80 x 25 page as pixels, as a VGA shows text: 8 x 16 cells, 640 x 400 in all.
-// Pure, so tests and the screenshot tool use exactly what the window shows.
+// The 80 x 25 page as pixels, as a VGA shows text: 9 x 16 cells, 720 x 400 in all.
+// The font's glyphs are 8 dots wide; the ninth column repeats the eighth for the line
+// graphics C0h-DFh, so their lines and blocks join across cells, and is background for
+// every other character, which gives letters their gap. Pure (no SDL), so tests, the
+// screenshot tool and every front end that draws pixels show exactly the same page.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +13,15 @@
 
 namespace quimble {
 
-inline constexpr int page_width_px = screen_columns * glyph_width;  // 640
-inline constexpr int page_height_px = screen_rows * glyph_height;   // 400
+inline constexpr int cell_width_px = glyph_width + 1;                 // 9
+inline constexpr int page_width_px = screen_columns * cell_width_px;  // 720
+inline constexpr int page_height_px = screen_rows * glyph_height;     // 400
 inline constexpr std::size_t page_pixels = static_cast<std::size_t>(page_width_px) * page_height_px;
+
+// Whether the ninth column of a character repeats its eighth (the VGA's line graphics).
+constexpr bool extends_to_ninth_column(std::uint8_t character) {
+    return character >= 0xC0 && character <= 0xDF;
+}
 
 // 0xFFRRGGBB, the layout of SDL's ARGB8888.
 constexpr std::uint32_t argb_of(Rgb c) {
@@ -24,8 +33,5 @@ constexpr std::uint32_t argb_of(Rgb c) {
 // background while `blink_visible` is false. `pixels` holds page_pixels, row by row.
 // Returns whether any cell blinks.
 bool render_page(const Display& display, const CellFont& font, std::span<std::uint32_t> pixels);
-
-// Each pixel of a 640 x 400 image as a `scale` x `scale` square (for crisp scaling).
-void scale_pixels(std::span<const std::uint32_t> page, int scale, std::span<std::uint32_t> out);
 
 }  // namespace quimble
