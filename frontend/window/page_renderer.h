@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "console/backend.h"
 #include "frontend/window/cell_font.h"
+#include "frontend/window/sharp_scale.h"
 
 namespace quimble {
 
@@ -29,9 +31,29 @@ constexpr std::uint32_t argb_of(Rgb c) {
            static_cast<std::uint32_t>(c.g) << 8 | c.b;
 }
 
-// Draws every cell in its colours after the palette; a blinking cell shows only its
-// background while `blink_visible` is false. `pixels` holds page_pixels, row by row.
-// Returns whether any cell blinks.
-bool render_page(const Display& display, const CellFont& font, std::span<std::uint32_t> pixels);
+// A block of cells: rows and columns counted from 0.
+struct CellArea {
+    int row = 0, column = 0, rows = screen_rows, columns = screen_columns;
+    friend bool operator==(const CellArea&, const CellArea&) = default;
+};
+
+// Draws the cells of `area` (by default all) in their colours after the palette; a
+// blinking cell shows only its background while `blink_visible` is false. `pixels`
+// holds page_pixels, row by row; pixels of other cells are left as they are. Returns
+// whether any cell of the page blinks.
+bool render_page(const Display& display, const CellFont& font, std::span<std::uint32_t> pixels,
+                 CellArea area = {});
+
+// Where two pages (`page_bytes` each) differ: runs of text rows, each with the columns
+// from its first to its last changed cell. A blink phase change also changes every
+// blinking cell.
+std::vector<CellArea> changed_cells(std::span<const std::uint8_t> now,
+                                    std::span<const std::uint8_t> before, bool blink_changed);
+
+// The page pixels of a block of cells.
+constexpr PixelRect pixels_of(const CellArea& a) {
+    return {a.column * cell_width_px, a.row * glyph_height, a.columns * cell_width_px,
+            a.rows * glyph_height};
+}
 
 }  // namespace quimble

@@ -9,7 +9,6 @@
 #include "frontend/window/window_backend.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -59,15 +58,16 @@ bool toggles_fullscreen(int scancode, unsigned modifiers) {
 
 namespace {
 
-#define QUIMBLE_SDL_FUNCTIONS(X)                                                                   \
-    X(SetHint)                                                                                     \
-    X(InitSubSystem)                                                                               \
-    X(QuitSubSystem)                                                                               \
-    X(GetError)                                                                                    \
-    X(CreateWindow) X(DestroyWindow) X(SetWindowMinimumSize) X(GetWindowSurface)                   \
-        X(UpdateWindowSurface) X(UpdateWindowSurfaceRects) X(ConvertPixels) X(SetWindowFullscreen) \
-            X(GetWindowFlags) X(GetDesktopDisplayMode) X(ShowCursor) X(WaitEventTimeout)           \
-                X(StartTextInput) X(PumpEvents) X(PeepEvents) X(GetCurrentVideoDriver)
+#define QUIMBLE_SDL_FUNCTIONS(X)                                                              \
+    X(SetHint)                                                                                \
+    X(InitSubSystem)                                                                          \
+    X(QuitSubSystem)                                                                          \
+    X(GetError)                                                                               \
+    X(CreateWindow)                                                                           \
+    X(DestroyWindow) X(SetWindowMinimumSize) X(GetWindowSurface) X(UpdateWindowSurface)       \
+        X(UpdateWindowSurfaceRects) X(ConvertPixels) X(SetWindowFullscreen) X(GetWindowFlags) \
+            X(GetDesktopDisplayMode) X(ShowCursor) X(WaitEventTimeout) X(StartTextInput)      \
+                X(PumpEvents) X(PeepEvents) X(GetCurrentVideoDriver)
 
 struct SdlApi {
 #define QUIMBLE_SDL_MEMBER(name) decltype(&SDL_##name) name = nullptr;
@@ -97,41 +97,6 @@ bool takes_our_pixels(const SDL_Surface& s) {
            s.format->Gmask == 0x00FF00u && s.format->Bmask == 0x0000FFu;
 }
 
-// The runs of text rows where two pages differ, each with the columns of pixels that
-// changed, as rectangles of page pixels.
-std::vector<PixelRect> changed_areas(const std::vector<std::uint32_t>& a,
-                                     const std::vector<std::uint32_t>& b) {
-    std::vector<PixelRect> areas;
-    for (int row = 0; row < screen_rows; ++row) {
-        int first = INT_MAX;
-        int last = -1;
-        for (int y = row * glyph_height; y < (row + 1) * glyph_height; ++y) {
-            const auto line_a = a.begin() + static_cast<std::ptrdiff_t>(y) * page_width_px;
-            const auto line_b = b.begin() + static_cast<std::ptrdiff_t>(y) * page_width_px;
-            const auto [from, unused] = std::mismatch(line_a, line_a + page_width_px, line_b);
-            if (from == line_a + page_width_px) continue;
-            const auto to = std::mismatch(std::make_reverse_iterator(line_a + page_width_px),
-                                          std::make_reverse_iterator(line_a),
-                                          std::make_reverse_iterator(line_b + page_width_px))
-                                .first.base();
-            first = std::min(first, static_cast<int>(from - line_a));
-            last = std::max(last, static_cast<int>(to - line_a));
-        }
-        if (last < 0) continue;
-        const int y = row * glyph_height;
-        if (!areas.empty() && areas.back().y + areas.back().h == y) {
-            PixelRect& r = areas.back();  // the run goes on: widen it
-            const int right = std::max(r.x + r.w, last);
-            r.x = std::min(r.x, first);
-            r.w = right - r.x;
-            r.h += glyph_height;
-        } else {
-            areas.push_back({first, y, last - first, glyph_height});
-        }
-    }
-    return areas;
-}
-
 }  // namespace
 
 struct WindowBackend::Sdl {
@@ -149,8 +114,7 @@ struct WindowBackend::Sdl {
     }
 };
 
-WindowBackend::WindowBackend(Clock& clock)
-    : clock_(clock), page_(page_pixels), shown_(page_pixels) {
+WindowBackend::WindowBackend(Clock& clock) : clock_(clock), page_(page_pixels) {
     const SdlApi* api = load_sdl();
     if (api == nullptr)
         throw std::runtime_error("cannot open a window: SDL2 (libSDL2-2.0.so.0) is not installed");
@@ -209,7 +173,7 @@ WindowBackend::WindowBackend(Clock& clock)
 
 WindowBackend::~WindowBackend() = default;
 
-void WindowBackend::draw(bool whole) {
+void WindowBackend::draw(bool whole, const std::vector<CellArea>& changed) {
     const SdlApi& api = sdl_->api;
     SDL_Surface* surface = api.GetWindowSurface(sdl_->window);
     if (surface == nullptr) {
@@ -255,8 +219,8 @@ void WindowBackend::draw(bool whole) {
         return;
     }
     std::vector<SDL_Rect> rects;
-    for (const PixelRect& changed : changed_areas(page_, shown_)) {
-        const PixelRect r = scaler_->scale(page_, changed, out, pitch);
+    for (const CellArea& cells : changed) {
+        const PixelRect r = scaler_->scale(page_, pixels_of(cells), out, pitch);
         if (r.empty()) continue;
         deliver(r);
         rects.push_back({area.x + r.x, area.y + r.y, r.w, r.h});
@@ -267,20 +231,31 @@ void WindowBackend::draw(bool whole) {
 }
 
 bool WindowBackend::present(const Display& display, Duration now) {
-    const bool changed = redraw_ || display.screen.generation() != shown_generation_ ||
+    const bool differs = redraw_ || display.screen.generation() != shown_generation_ ||
                          display.colours != shown_colours_ ||
                          (shown_blinks_ && display.blink_visible != shown_blink_);
-    if (!changed && !repaint_) return true;
-    if (!changed) {
+    if (!differs && !repaint_) return true;
+    if (!differs) {
         sdl_->api.UpdateWindowSurface(sdl_->window);  // the surface still holds the page
         repaint_ = false;
         return true;
     }
     if (now < next_frame_at_) return false;
 
-    shown_blinks_ = render_page(display, font_, page_);
-    draw(redraw_);
-    page_.swap(shown_);
+    // A new colour may show anywhere; otherwise only the cells that changed are drawn.
+    const bool whole = redraw_ || display.colours != shown_colours_;
+    const auto page = display.screen.page();
+    std::vector<CellArea> changed;
+    if (whole) {
+        shown_blinks_ = render_page(display, font_, page_);
+    } else {
+        changed = changed_cells(page, shown_page_, display.blink_visible != shown_blink_);
+        for (const CellArea& cells : changed) {
+            shown_blinks_ = render_page(display, font_, page_, cells);
+        }
+    }
+    draw(whole, changed);
+    std::copy(page.begin(), page.end(), shown_page_.begin());
 
     redraw_ = false;
     repaint_ = false;
@@ -424,7 +399,7 @@ WindowBackend::~WindowBackend() = default;
 bool WindowBackend::present(const Display&, Duration) {
     return true;
 }
-void WindowBackend::draw(bool) {}
+void WindowBackend::draw(bool, const std::vector<CellArea>&) {}
 bool WindowBackend::handle_event(const void*, Keyboard&) {
     return false;
 }

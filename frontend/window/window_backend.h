@@ -15,6 +15,7 @@
 
 #include "console/backend.h"
 #include "frontend/window/cell_font.h"
+#include "frontend/window/page_renderer.h"
 #include "frontend/window/sharp_scale.h"
 
 namespace quimble {
@@ -64,8 +65,8 @@ private:
     struct Sdl;  // the window and its surface
     // Presents when the display changed and the frame rate allows; false while a frame waits.
     bool present(const Display& display, Duration now);
-    // Draws the whole window anew, or only the page pixels that changed since the last frame.
-    void draw(bool whole);
+    // Draws the whole window anew, or only the cells that changed since the last frame.
+    void draw(bool whole, const std::vector<CellArea>& changed);
     // Returns whether a key went into the keyboard.
     bool handle_event(const void* event, Keyboard& keyboard);
 
@@ -73,8 +74,8 @@ private:
     std::unique_ptr<Sdl> sdl_;
     CellFont font_;
     std::string font_note_;
-    std::vector<std::uint32_t> page_;   // 720 x 400, the frame being drawn
-    std::vector<std::uint32_t> shown_;  // 720 x 400, what the window shows
+    std::vector<std::uint32_t> page_;  // 720 x 400, as the window shows it
+    std::array<std::uint8_t, page_bytes> shown_page_{};
     std::optional<SharpScaler> scaler_;
     PixelRect area_;                    // where the page is in the window
     std::vector<std::uint32_t> frame_;  // the scaled page, when the surface is in another format

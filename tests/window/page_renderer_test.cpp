@@ -191,6 +191,49 @@ TEST_F(PageRenderer, LinesAndBlocksJoinAcrossCells) {
     EXPECT_EQ(lit_in_row(5 * 16 + 5), page_width_px * 5 / 9);
 }
 
+TEST_F(PageRenderer, AnAreaRedrawsOnlyItsCells) {
+    screen_.clear();
+    render();
+    put(3, 10, 219, 0x0E);
+    put(4, 12, 'A', 0x8E);  // blinking
+    // Only row 3 is drawn: the block shows, the letter below does not yet, and the
+    // page is known to blink all the same.
+    EXPECT_TRUE(
+        render_page(Display{screen_, colours_, true}, cells_, pixels_, CellArea{2, 9, 1, 1}));
+    EXPECT_EQ(pixel(9 * 9 + 4, 2 * 16 + 4), argb_of(colours_[14]));
+    const auto blank = std::vector<std::string>(16, ".........");
+    EXPECT_EQ(cell_picture(4, 12, argb_of(colours_[14]), argb_of(colours_[0])), blank);
+    render_page(Display{screen_, colours_, true}, cells_, pixels_, CellArea{3, 11, 1, 1});
+    EXPECT_NE(cell_picture(4, 12, argb_of(colours_[14]), argb_of(colours_[0])), blank);
+}
+
+TEST(ChangedCells, RunsOfRowsWithTheirChangedColumns) {
+    std::vector<std::uint8_t> before(page_bytes, 0);
+    const auto at = [](int row, int column) {
+        return static_cast<std::size_t>((row * 80 + column) * 2);
+    };
+    auto now = before;
+    EXPECT_TRUE(changed_cells(now, before, false).empty());
+    EXPECT_TRUE(changed_cells(now, before, true).empty()) << "nothing blinks";
+
+    now[at(2, 5)] = 'x';        // a character
+    now[at(3, 70) + 1] = 0x1F;  // an attribute, on the next row: one run
+    now[at(10, 0)] = 'y';       // a row of its own
+    now[at(24, 79) + 1] = 0x07;
+    EXPECT_EQ(changed_cells(now, before, false),
+              (std::vector<CellArea>{{2, 5, 2, 66}, {10, 0, 1, 1}, {24, 79, 1, 1}}));
+
+    // Blinking cells, before or now, change with the phase.
+    before = now;
+    now[at(12, 40) + 1] = 0x87;
+    before[at(14, 3) + 1] = 0x8F;
+    now[at(14, 3) + 1] = 0x8F;
+    EXPECT_EQ(changed_cells(now, before, false), (std::vector<CellArea>{{12, 40, 1, 1}}));
+    EXPECT_EQ(changed_cells(now, before, true),
+              (std::vector<CellArea>{{12, 40, 1, 1}, {14, 3, 1, 1}}));
+    EXPECT_EQ(pixels_of(CellArea{2, 5, 2, 66}), (PixelRect{45, 32, 594, 32}));
+}
+
 // Box-drawing: what leaves each edge of the cell, so that neighbours join.
 struct Edges {
     std::string top, bottom, left, right;

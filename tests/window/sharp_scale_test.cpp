@@ -46,19 +46,24 @@ TEST(SharpAxis, EveryEdgeHasAtMostOneBlendedPixelAtEverySize) {
             // at least one output pixel by more than half; and it spreads over no more
             // than the pixels enlarging by whole pixels would give it, plus one (so a
             // line shown less than twice as large covers at most three).
-            for (int p = 0; p < source; ++p) {
-                int touched = 0;
-                int most = 0;
-                for (const ScaleTap& t : taps) {
-                    const int c = coverage(t, p);
-                    touched += c > 0;
-                    most = std::max(most, c);
+            std::vector<int> touched(static_cast<std::size_t>(source), 0);
+            std::vector<int> most(static_cast<std::size_t>(source), 0);
+            for (const ScaleTap& t : taps) {
+                for (const int p : {t.index, t.index + 1}) {
+                    const int c = p < source ? coverage(t, p) : 0;
+                    if (c == 0) continue;
+                    touched[static_cast<std::size_t>(p)] += 1;
+                    most[static_cast<std::size_t>(p)] =
+                        std::max(most[static_cast<std::size_t>(p)], c);
                 }
-                ASSERT_GE(touched, 1) << source << " to " << out << ", pixel " << p;
-                ASSERT_LE(touched, (out + source - 1) / source + 1)
+            }
+            for (int p = 0; p < source; ++p) {
+                const auto i = static_cast<std::size_t>(p);
+                ASSERT_GE(touched[i], 1) << source << " to " << out << ", pixel " << p;
+                ASSERT_LE(touched[i], (out + source - 1) / source + 1)
                     << source << " to " << out << ", pixel " << p;
                 if (out >= source) {
-                    ASSERT_GT(most, 128) << source << " to " << out << ", " << p;
+                    ASSERT_GT(most[i], 128) << source << " to " << out << ", " << p;
                 }
             }
         }
