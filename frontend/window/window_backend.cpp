@@ -180,6 +180,7 @@ void WindowBackend::draw(bool whole, const std::vector<CellArea>& changed) {
         throw std::runtime_error(std::string("cannot draw in the window: ") + api.GetError());
     }
     const PixelRect area = letterbox(surface->w, surface->h);
+    if (area.empty()) return;  // a window of no size shows nothing
     if (whole || !scaler_ || area_ != area) {
         area_ = area;
         scaler_.emplace(page_width_px, page_height_px, area.w, area.h);
