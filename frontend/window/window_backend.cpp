@@ -58,16 +58,17 @@ bool toggles_fullscreen(int scancode, unsigned modifiers) {
 
 namespace {
 
-#define QUIMBLE_SDL_FUNCTIONS(X)                                                              \
-    X(SetHint)                                                                                \
-    X(InitSubSystem)                                                                          \
-    X(QuitSubSystem)                                                                          \
-    X(GetError)                                                                               \
-    X(CreateWindow)                                                                           \
-    X(DestroyWindow) X(SetWindowMinimumSize) X(GetWindowSurface) X(UpdateWindowSurface)       \
-        X(UpdateWindowSurfaceRects) X(ConvertPixels) X(SetWindowFullscreen) X(GetWindowFlags) \
-            X(GetDesktopDisplayMode) X(ShowCursor) X(WaitEventTimeout) X(StartTextInput)      \
-                X(PumpEvents) X(PeepEvents) X(GetCurrentVideoDriver)
+#define QUIMBLE_SDL_FUNCTIONS(X)                                                                   \
+    X(SetHint)                                                                                     \
+    X(InitSubSystem)                                                                               \
+    X(QuitSubSystem)                                                                               \
+    X(GetError)                                                                                    \
+    X(CreateWindow)                                                                                \
+    X(DestroyWindow)                                                                               \
+    X(SetWindowMinimumSize) X(GetWindowSurface) X(UpdateWindowSurface) X(UpdateWindowSurfaceRects) \
+        X(ConvertPixels) X(SetWindowFullscreen) X(GetWindowFlags) X(GetDesktopDisplayMode)         \
+            X(ShowCursor) X(WaitEventTimeout) X(StartTextInput) X(PumpEvents) X(PeepEvents)        \
+                X(GetCurrentVideoDriver)
 
 struct SdlApi {
 #define QUIMBLE_SDL_MEMBER(name) decltype(&SDL_##name) name = nullptr;
