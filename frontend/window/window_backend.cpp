@@ -58,16 +58,17 @@ bool toggles_fullscreen(int scancode, unsigned modifiers) {
 
 namespace {
 
-#define QUIMBLE_SDL_FUNCTIONS(X)                                                                   \
-    X(SetHint)                                                                                     \
-    X(InitSubSystem)                                                                               \
-    X(QuitSubSystem)                                                                               \
-    X(GetError)                                                                                    \
-    X(CreateWindow)                                                                                \
-    X(DestroyWindow)                                                                               \
-    X(SetWindowMinimumSize) X(GetWindowSurface) X(UpdateWindowSurface) X(UpdateWindowSurfaceRects) \
-        X(ConvertPixels) X(SetWindowFullscreen) X(GetWindowFlags) X(GetDesktopDisplayMode)         \
-            X(ShowCursor) X(WaitEventTimeout) X(StartTextInput) X(PumpEvents) X(PeepEvents)        \
+#define QUIMBLE_SDL_FUNCTIONS(X)                                                            \
+    X(SetHint)                                                                              \
+    X(InitSubSystem)                                                                        \
+    X(QuitSubSystem)                                                                        \
+    X(GetError)                                                                             \
+    X(CreateWindow)                                                                         \
+    X(DestroyWindow)                                                                        \
+    X(SetWindowMinimumSize)                                                                 \
+    X(GetWindowSurface) X(UpdateWindowSurface) X(UpdateWindowSurfaceRects) X(ConvertPixels) \
+        X(SetWindowFullscreen) X(GetWindowFlags) X(GetDesktopDisplayMode) X(ShowCursor)     \
+            X(WaitEventTimeout) X(StartTextInput) X(PumpEvents) X(PeepEvents)               \
                 X(GetCurrentVideoDriver)
 
 struct SdlApi {
@@ -174,7 +175,7 @@ WindowBackend::WindowBackend(Clock& clock) : clock_(clock), page_(page_pixels) {
 
 WindowBackend::~WindowBackend() = default;
 
-void WindowBackend::draw(bool whole, const std::vector<CellArea>& changed) {
+void WindowBackend::draw(bool fresh, bool whole, const std::vector<CellArea>& changed) {
     const SdlApi& api = sdl_->api;
     SDL_Surface* surface = api.GetWindowSurface(sdl_->window);
     if (surface == nullptr) {
@@ -182,10 +183,10 @@ void WindowBackend::draw(bool whole, const std::vector<CellArea>& changed) {
     }
     const PixelRect area = letterbox(surface->w, surface->h);
     if (area.empty()) return;  // a window of no size shows nothing
-    if (whole || !scaler_ || area_ != area) {
+    if (!scaler_ || area_ != area) {
         area_ = area;
         scaler_.emplace(page_width_px, page_height_px, area.w, area.h);
-        whole = true;
+        fresh = true;
     }
 
     const bool direct = takes_our_pixels(*surface);
@@ -211,13 +212,20 @@ void WindowBackend::draw(bool whole, const std::vector<CellArea>& changed) {
                           surface->format->format, to, surface->pitch);
     };
 
-    if (whole) {
+    const PixelRect page{0, 0, page_width_px, page_height_px};
+    if (fresh) {
         // Black around the page, then the page.
         std::fill_n(static_cast<std::uint8_t*>(surface->pixels),
                     static_cast<std::size_t>(surface->pitch) * static_cast<std::size_t>(surface->h),
                     std::uint8_t{0});
-        deliver(scaler_->scale(page_, {0, 0, page_width_px, page_height_px}, out, pitch));
+        deliver(scaler_->scale(page_, page, out, pitch));
         api.UpdateWindowSurface(sdl_->window);
+        return;
+    }
+    if (whole) {  // the black around it stays
+        deliver(scaler_->scale(page_, page, out, pitch));
+        const SDL_Rect rect{area.x, area.y, area.w, area.h};
+        api.UpdateWindowSurfaceRects(sdl_->window, &rect, 1);
         return;
     }
     std::vector<SDL_Rect> rects;
@@ -256,7 +264,7 @@ bool WindowBackend::present(const Display& display, Duration now) {
             shown_blinks_ = render_page(display, font_, page_, cells);
         }
     }
-    draw(whole, changed);
+    draw(redraw_, whole, changed);
     std::copy(page.begin(), page.end(), shown_page_.begin());
 
     redraw_ = false;
@@ -401,7 +409,7 @@ WindowBackend::~WindowBackend() = default;
 bool WindowBackend::present(const Display&, Duration) {
     return true;
 }
-void WindowBackend::draw(bool, const std::vector<CellArea>&) {}
+void WindowBackend::draw(bool, bool, const std::vector<CellArea>&) {}
 bool WindowBackend::handle_event(const void*, Keyboard&) {
     return false;
 }

@@ -65,8 +65,9 @@ private:
     struct Sdl;  // the window and its surface
     // Presents when the display changed and the frame rate allows; false while a frame waits.
     bool present(const Display& display, Duration now);
-    // Draws the whole window anew, or only the cells that changed since the last frame.
-    void draw(bool whole, const std::vector<CellArea>& changed);
+    // Draws the window anew (`fresh`: its size or surface changed), the whole page, or
+    // only the cells that changed since the last frame.
+    void draw(bool fresh, bool whole, const std::vector<CellArea>& changed);
     // Returns whether a key went into the keyboard.
     bool handle_event(const void* event, Keyboard& keyboard);
 
