@@ -26,6 +26,7 @@ namespace {
 struct Options {
     bool mute = false;
     bool window = false;
+    bool high_contrast = false;
 };
 
 // One row per option: the getopt_long entry, its line in --help, and what it does.
@@ -40,6 +41,11 @@ constexpr OptionRow option_rows[] = {
     {"terminal", 't', "play in this terminal (the default)", [](Options& o) { o.window = false; }},
     {"window", 'w', "play in a window of its own", [](Options& o) { o.window = true; }},
     {"mute", 'm', "play without sound", [](Options& o) { o.mute = true; }},
+    {"high-contrast", 'c',
+     "show green as orange and brown as light blue, for red-green\n"
+     "                       colour blindness (the title and the questions page\n"
+     "                       still say green and brown)",
+     [](Options& o) { o.high_contrast = true; }},
     {"help", 'h', "show this help and exit", nullptr},
     {"version", 'V', "show the version and exit", nullptr},
 };
@@ -50,7 +56,7 @@ void print_usage() {
         "A five-letter word-guessing game for the 80 x 25 colour text screen.\n\n",
         stdout);
     for (const OptionRow& row : option_rows) {
-        std::printf("  -%c, --%-10s %s\n", row.letter, row.name, row.help);
+        std::printf("  -%c, --%-14s %s\n", row.letter, row.name, row.help);
     }
     std::fputs(
         "\nKeys: any key on the title plays, F1 shows the questions, Esc quits.\n"
@@ -92,7 +98,9 @@ int play(const Options& options) {
         backend = std::make_unique<TerminalBackend>(clock);
     }
     const std::vector<std::filesystem::path> folders = image_folders();
-    Console console(clock, *backend, audio.get(), ConsoleOptions{.image_folders = folders});
+    Console console(
+        clock, *backend, audio.get(),
+        ConsoleOptions{.image_folders = folders, .high_contrast = options.high_contrast});
     Game game{console, {}};
     try {
         run_game(game);

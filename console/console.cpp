@@ -185,7 +185,7 @@ Display Console::display() {
     const auto& shown = limiter_.update(palette_, now);
     Display d{screen_, {}, blink_phase(now) % 2 == 0};
     for (std::size_t i = 0; i < d.colours.size(); ++i) {
-        d.colours[i] = ega_rgb(shown[i]);
+        d.colours[i] = shown_rgb(shown[i], options_.high_contrast);
     }
     return d;
 }

@@ -31,6 +31,8 @@ struct ConsoleOptions {
     Duration counting_pass = std::chrono::microseconds(200);
     // How long a poll that finds no key lets the back end sleep.
     Duration poll_nap = std::chrono::milliseconds(10);
+    // Green and brown shown in colours the red-green colour blind tell apart (shown_rgb).
+    bool high_contrast = false;
 };
 
 class Console {

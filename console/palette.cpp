@@ -13,6 +13,12 @@ Rgb ega_rgb(int ega_value) {
     return {level(2, 5), level(1, 4), level(0, 3)};
 }
 
+Rgb shown_rgb(int ega_value, bool high_contrast) {
+    if (high_contrast && ega_value == 2) return high_contrast_green;
+    if (high_contrast && ega_value == 20) return high_contrast_brown;
+    return ega_rgb(ega_value);
+}
+
 void Palette::set(int attribute, int ega_value) {
     entries_[attribute] = static_cast<std::uint8_t>(ega_value);
 }

@@ -22,6 +22,15 @@ struct Rgb {
 // Each primary at 0, 55h, AAh or FFh: 2 x (two-thirds bit) + (one-third bit) thirds.
 Rgb ega_rgb(int ega_value);
 
+// The high-contrast choice: the two colours that the commonest colour blindness
+// (red-green) confuses, green (EGA 2) and brown (EGA 20), shown as orange and sky blue
+// instead, which it tells apart from each other and from grey. Only the colour seen
+// changes: wherever green or brown would show, whatever palette entry holds them.
+inline constexpr Rgb high_contrast_green{0xE6, 0x9F, 0x00};  // orange
+inline constexpr Rgb high_contrast_brown{0x56, 0xB4, 0xE9};  // sky blue
+// The colour shown for an EGA value, with or without the high-contrast choice.
+Rgb shown_rgb(int ega_value, bool high_contrast);
+
 class Palette {
 public:
     // The entries of 80-column colour text mode: the 16 standard colours.

@@ -5,45 +5,68 @@
 
 namespace quimble {
 
-bool render_page(const Display& display, const CellFont& font, std::span<std::uint32_t> pixels) {
+bool render_page(const Display& display, const CellFont& font, std::span<std::uint32_t> pixels,
+                 CellArea area) {
     assert(pixels.size() >= page_pixels);
     const auto page = display.screen.page();
     std::array<std::uint32_t, 16> colours{};
     for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = argb_of(display.colours[i]);
     bool blinks = false;
+    for (std::size_t at = 1; at < page.size() && !blinks; at += 2) blinks = (page[at] & 0x80) != 0;
 
-    for (int row = 0; row < screen_rows; ++row) {
-        for (int column = 0; column < screen_columns; ++column) {
+    const int last_row = std::min(area.row + area.rows, screen_rows);
+    const int last_column = std::min(area.column + area.columns, screen_columns);
+    for (int row = std::max(area.row, 0); row < last_row; ++row) {
+        for (int column = std::max(area.column, 0); column < last_column; ++column) {
             const std::size_t at = static_cast<std::size_t>(row * screen_columns + column) * 2;
+            const std::uint8_t character = page[at];
             const std::uint8_t attribute = page[at + 1];
             const std::uint32_t fg = colours[attribute & 0x0F];
             const std::uint32_t bg = colours[(attribute >> 4) & 0x07];
-            blinks = blinks || (attribute & 0x80) != 0;
             const bool hidden = (attribute & 0x80) != 0 && !display.blink_visible;
-            const Glyph& glyph = font.glyphs[page[at]];
+            const bool ninth = extends_to_ninth_column(character);
+            const Glyph& glyph = font.glyphs[character];
             std::uint32_t* out = pixels.data() +
                                  static_cast<std::size_t>(row * glyph_height) * page_width_px +
-                                 static_cast<std::size_t>(column * glyph_width);
+                                 static_cast<std::size_t>(column * cell_width_px);
             for (int y = 0; y < glyph_height; ++y, out += page_width_px) {
                 const unsigned bits = hidden ? 0u : glyph[static_cast<std::size_t>(y)];
                 for (int x = 0; x < glyph_width; ++x) out[x] = (bits & (0x80u >> x)) != 0 ? fg : bg;
+                out[glyph_width] = ninth && (bits & 1u) != 0 ? fg : bg;
             }
         }
     }
     return blinks;
 }
 
-void scale_pixels(std::span<const std::uint32_t> page, int scale, std::span<std::uint32_t> out) {
-    const std::size_t out_width = static_cast<std::size_t>(page_width_px * scale);
-    assert(out.size() >= page_pixels * static_cast<std::size_t>(scale * scale));
-    for (int y = 0; y < page_height_px; ++y) {
-        std::uint32_t* line = out.data() + static_cast<std::size_t>(y * scale) * out_width;
-        const std::uint32_t* in = page.data() + static_cast<std::size_t>(y) * page_width_px;
-        for (int x = 0; x < page_width_px; ++x) {
-            std::fill_n(line + x * scale, scale, in[x]);
+std::vector<CellArea> changed_cells(std::span<const std::uint8_t> now,
+                                    std::span<const std::uint8_t> before, bool blink_changed) {
+    assert(now.size() >= page_bytes && before.size() >= page_bytes);
+    std::vector<CellArea> areas;
+    for (int row = 0; row < screen_rows; ++row) {
+        int first = screen_columns;
+        int last = -1;
+        for (int column = 0; column < screen_columns; ++column) {
+            const std::size_t at = static_cast<std::size_t>(row * screen_columns + column) * 2;
+            const bool blinking = ((now[at + 1] | before[at + 1]) & 0x80) != 0;
+            if (now[at] != before[at] || now[at + 1] != before[at + 1] ||
+                (blink_changed && blinking)) {
+                first = std::min(first, column);
+                last = column;
+            }
         }
-        for (int k = 1; k < scale; ++k) std::copy_n(line, out_width, line + k * out_width);
+        if (last < 0) continue;
+        if (!areas.empty() && areas.back().row + areas.back().rows == row) {
+            CellArea& a = areas.back();  // the run goes on: widen it
+            const int end = std::max(a.column + a.columns, last + 1);
+            a.column = std::min(a.column, first);
+            a.columns = end - a.column;
+            a.rows += 1;
+        } else {
+            areas.push_back({row, first, 1, last + 1 - first});
+        }
     }
+    return areas;
 }
 
 }  // namespace quimble

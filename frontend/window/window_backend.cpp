@@ -1,5 +1,11 @@
 // SDL2 is loaded at run time, like the sound, so the game runs in the terminal where
 // SDL or a display is missing.
+//
+// The page is scaled in software and written straight into the window's surface,
+// only where it changed. On a machine without a GPU (Xvfb, a VM, a remote display)
+// this costs a fraction of what a GPU emulated in software does (a thread pool and a
+// whole-page upload each frame), and with a GPU it costs no more: a few rectangles a
+// second reach the display.
 #include "frontend/window/window_backend.h"
 
 #include <algorithm>
@@ -14,18 +20,56 @@
 
 namespace quimble {
 
+std::string no_display_reason(const char* x_display, const char* wayland_display) {
+    const bool x = x_display != nullptr && *x_display != '\0';
+    const bool wayland = wayland_display != nullptr && *wayland_display != '\0';
+    if (!x && !wayland) return "no display (DISPLAY or WAYLAND_DISPLAY is not set)";
+    std::string names;
+    if (x) names = std::string("the display ") + x_display + " (DISPLAY)";
+    if (x && wayland) names = "neither " + names + " nor ";
+    if (wayland)
+        names += std::string(x ? "" : "the display ") + wayland_display + " (WAYLAND_DISPLAY)";
+    return names + (x && wayland ? " can be reached" : " cannot be reached");
+}
+
+PixelRect default_window_size(int desktop_width, int desktop_height) {
+    int h = desktop_height * 3 / 4;
+    int w = h * 4 / 3;
+    if (w > desktop_width * 9 / 10) {
+        w = desktop_width * 9 / 10;
+        h = w * 3 / 4;
+    }
+    return {0, 0, std::max(w, WindowBackend::min_width), std::max(h, WindowBackend::min_height)};
+}
+
 #ifdef QUIMBLE_HAVE_SDL_HEADERS
+
+bool toggles_fullscreen(int scancode, unsigned modifiers) {
+    const bool shift = (modifiers & KMOD_SHIFT) != 0;
+    const bool ctrl = (modifiers & KMOD_CTRL) != 0;
+    const bool alt = (modifiers & KMOD_ALT) != 0;
+    const bool gui = (modifiers & KMOD_GUI) != 0;
+    if (scancode == SDL_SCANCODE_F11) return !shift && !ctrl && !alt && !gui;
+    if (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER) {
+        return alt && !ctrl && !gui;
+    }
+    return false;
+}
 
 namespace {
 
-#define QUIMBLE_SDL_FUNCTIONS(X)                                                                  \
-    X(SetHint)                                                                                    \
-    X(InitSubSystem)                                                                              \
-    X(QuitSubSystem) X(GetError) X(CreateWindow) X(DestroyWindow) X(SetWindowMinimumSize)         \
-        X(CreateRenderer) X(DestroyRenderer) X(GetRendererOutputSize) X(CreateTexture)            \
-            X(DestroyTexture) X(UpdateTexture) X(SetRenderDrawColor) X(RenderClear) X(RenderCopy) \
-                X(RenderPresent) X(PollEvent) X(WaitEventTimeout) X(StartTextInput) X(PumpEvents) \
-                    X(PeepEvents) X(GetCurrentVideoDriver)
+#define QUIMBLE_SDL_FUNCTIONS(X)                                                            \
+    X(SetHint)                                                                              \
+    X(InitSubSystem)                                                                        \
+    X(QuitSubSystem)                                                                        \
+    X(GetError)                                                                             \
+    X(CreateWindow)                                                                         \
+    X(DestroyWindow)                                                                        \
+    X(SetWindowMinimumSize)                                                                 \
+    X(GetWindowSurface) X(UpdateWindowSurface) X(UpdateWindowSurfaceRects) X(ConvertPixels) \
+        X(SetWindowFullscreen) X(GetWindowFlags) X(GetDesktopDisplayMode) X(ShowCursor)     \
+            X(WaitEventTimeout) X(StartTextInput) X(PumpEvents) X(PeepEvents)               \
+                X(GetCurrentVideoDriver)
 
 struct SdlApi {
 #define QUIMBLE_SDL_MEMBER(name) decltype(&SDL_##name) name = nullptr;
@@ -48,14 +92,11 @@ const SdlApi* load_sdl() {
 
 // Pumps of the display's queue this close together find nothing the first did not.
 constexpr Duration pump_gap = std::chrono::milliseconds(1);
-constexpr int default_width = 640;  // the page in a 4:3 area: 640 x 400 shown as 640 x 480
-constexpr int default_height = 480;
 
-// The largest 4:3 rectangle in the middle of the output.
-SDL_Rect letterbox(int width, int height) {
-    const int w = std::min(width, height * 4 / 3);
-    const int h = std::min(height, w * 3 / 4);
-    return {(width - w) / 2, (height - h) / 2, w, h};
+// Whether the surface holds pixels as 0x??RRGGBB words, as the scaler writes them.
+bool takes_our_pixels(const SDL_Surface& s) {
+    return s.format->BytesPerPixel == 4 && s.format->Rmask == 0xFF0000u &&
+           s.format->Gmask == 0x00FF00u && s.format->Bmask == 0x0000FFu;
 }
 
 }  // namespace
@@ -63,21 +104,14 @@ SDL_Rect letterbox(int width, int height) {
 struct WindowBackend::Sdl {
     const SdlApi& api;
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int texture_scale = 0;
 
     explicit Sdl(const SdlApi& a) : api(a) {}
     ~Sdl() { close(); }
     void close() {
-        if (texture != nullptr) api.DestroyTexture(texture);
-        if (renderer != nullptr) api.DestroyRenderer(renderer);
         if (window != nullptr) {
             api.DestroyWindow(window);
             api.QuitSubSystem(SDL_INIT_VIDEO);
         }
-        texture = nullptr;
-        renderer = nullptr;
         window = nullptr;
     }
 };
@@ -94,79 +128,147 @@ WindowBackend::WindowBackend(Clock& clock) : clock_(clock), page_(page_pixels) {
         QuietStderr quiet;
         return api->InitSubSystem(SDL_INIT_VIDEO);
     }();
+    const bool driver_named = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    const std::string no_display =
+        "cannot open a window: " +
+        no_display_reason(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
     if (init != 0) {
-        throw std::runtime_error(std::string("cannot open a window: ") + api->GetError());
+        throw std::runtime_error(
+            driver_named ? std::string("cannot open a window: ") + api->GetError() : no_display);
     }
     // Without a display SDL falls back on drivers that show nothing; a game nobody
     // can see must not go on running. Asked for by name (tests), they are fine.
     const std::string driver = api->GetCurrentVideoDriver() ? api->GetCurrentVideoDriver() : "";
-    if ((driver == "offscreen" || driver == "dummy") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    if ((driver == "offscreen" || driver == "dummy") && !driver_named) {
         api->QuitSubSystem(SDL_INIT_VIDEO);
-        throw std::runtime_error(
-            "cannot open a window: no display (DISPLAY or WAYLAND_DISPLAY is not set)");
+        throw std::runtime_error(no_display);
     }
+    // X11 takes the surface as shared memory. Left alone, SDL would put a GPU renderer
+    // behind it, under Xvfb one emulated in software. Other drivers (Wayland) have no
+    // surface of their own and need that renderer. SDL_FRAMEBUFFER_ACCELERATION in the
+    // environment still decides.
+    if (driver == "x11" || driver == "offscreen" || driver == "dummy") {
+        api->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+
+    SDL_DisplayMode desktop{};
+    const PixelRect size = api->GetDesktopDisplayMode(0, &desktop) == 0
+                               ? default_window_size(desktop.w, desktop.h)
+                               : PixelRect{0, 0, 960, 720};
     sdl_ = std::make_unique<Sdl>(*api);
     sdl_->window =
-        api->CreateWindow("QUIMBLE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, default_width,
-                          default_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        api->CreateWindow("QUIMBLE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (sdl_->window == nullptr) {
         const std::string why = api->GetError();
         api->QuitSubSystem(SDL_INIT_VIDEO);
         throw std::runtime_error("cannot open a window: " + why);
     }
-    api->SetWindowMinimumSize(sdl_->window, 320, 240);
-    sdl_->renderer = api->CreateRenderer(sdl_->window, -1, 0);
-    if (sdl_->renderer == nullptr) {
+    api->SetWindowMinimumSize(sdl_->window, min_width, min_height);
+    if (api->GetWindowSurface(sdl_->window) == nullptr) {
         throw std::runtime_error(std::string("cannot draw in the window: ") + api->GetError());
     }
     api->StartTextInput();
     font_ = load_cell_font(font_note_);
+    pointer_hide_at_ = clock_.now() + pointer_timeout;
 }
 
 WindowBackend::~WindowBackend() = default;
 
+void WindowBackend::draw(bool fresh, bool whole, const std::vector<CellArea>& changed) {
+    const SdlApi& api = sdl_->api;
+    SDL_Surface* surface = api.GetWindowSurface(sdl_->window);
+    if (surface == nullptr) {
+        throw std::runtime_error(std::string("cannot draw in the window: ") + api.GetError());
+    }
+    const PixelRect area = letterbox(surface->w, surface->h);
+    if (area.empty()) return;  // a window of no size shows nothing
+    if (!scaler_ || area_ != area) {
+        area_ = area;
+        scaler_.emplace(page_width_px, page_height_px, area.w, area.h);
+        fresh = true;
+    }
+
+    const bool direct = takes_our_pixels(*surface);
+    const std::size_t surface_pitch = static_cast<std::size_t>(surface->pitch) / 4;
+    std::uint32_t* out;
+    std::size_t pitch;
+    if (direct) {
+        out = static_cast<std::uint32_t*>(surface->pixels) +
+              static_cast<std::size_t>(area.y) * surface_pitch + static_cast<std::size_t>(area.x);
+        pitch = surface_pitch;
+    } else {
+        frame_.resize(static_cast<std::size_t>(area.w) * static_cast<std::size_t>(area.h));
+        out = frame_.data();
+        pitch = static_cast<std::size_t>(area.w);
+    }
+    // Into the surface, unless the scaler could write there itself.
+    const auto deliver = [&](const PixelRect& r) {
+        if (direct || r.empty()) return;
+        const std::uint32_t* from = frame_.data() + static_cast<std::size_t>(r.y) * pitch + r.x;
+        auto* to = static_cast<std::uint8_t*>(surface->pixels) + (area.y + r.y) * surface->pitch +
+                   (area.x + r.x) * surface->format->BytesPerPixel;
+        api.ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, from, static_cast<int>(pitch * 4),
+                          surface->format->format, to, surface->pitch);
+    };
+
+    const PixelRect page{0, 0, page_width_px, page_height_px};
+    if (fresh) {
+        // Black around the page, then the page.
+        std::fill_n(static_cast<std::uint8_t*>(surface->pixels),
+                    static_cast<std::size_t>(surface->pitch) * static_cast<std::size_t>(surface->h),
+                    std::uint8_t{0});
+        deliver(scaler_->scale(page_, page, out, pitch));
+        api.UpdateWindowSurface(sdl_->window);
+        return;
+    }
+    if (whole) {  // the black around it stays
+        deliver(scaler_->scale(page_, page, out, pitch));
+        const SDL_Rect rect{area.x, area.y, area.w, area.h};
+        api.UpdateWindowSurfaceRects(sdl_->window, &rect, 1);
+        return;
+    }
+    std::vector<SDL_Rect> rects;
+    for (const CellArea& cells : changed) {
+        const PixelRect r = scaler_->scale(page_, pixels_of(cells), out, pitch);
+        if (r.empty()) continue;
+        deliver(r);
+        rects.push_back({area.x + r.x, area.y + r.y, r.w, r.h});
+    }
+    if (!rects.empty()) {
+        api.UpdateWindowSurfaceRects(sdl_->window, rects.data(), static_cast<int>(rects.size()));
+    }
+}
+
 bool WindowBackend::present(const Display& display, Duration now) {
-    const bool changed = dirty_ || display.screen.generation() != shown_generation_ ||
+    const bool differs = redraw_ || display.screen.generation() != shown_generation_ ||
                          display.colours != shown_colours_ ||
                          (shown_blinks_ && display.blink_visible != shown_blink_);
-    if (!changed) return true;
+    if (!differs && !repaint_) return true;
+    if (!differs) {
+        sdl_->api.UpdateWindowSurface(sdl_->window);  // the surface still holds the page
+        repaint_ = false;
+        return true;
+    }
     if (now < next_frame_at_) return false;
-    const SdlApi& api = sdl_->api;
 
-    int out_w = 0;
-    int out_h = 0;
-    api.GetRendererOutputSize(sdl_->renderer, &out_w, &out_h);
-    const SDL_Rect area = letterbox(out_w, out_h);
-    // Crisp and even: the page is blown up by whole pixels as far as the area allows,
-    // and only the last step, less than one pixel's worth, is smoothed.
-    const int scale = std::max(1, std::min(area.w / page_width_px, area.h / page_height_px));
-    if (sdl_->texture == nullptr || sdl_->texture_scale != scale) {
-        if (sdl_->texture != nullptr) api.DestroyTexture(sdl_->texture);
-        api.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        sdl_->texture =
-            api.CreateTexture(sdl_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                              page_width_px * scale, page_height_px * scale);
-        if (sdl_->texture == nullptr) {
-            throw std::runtime_error(std::string("cannot draw in the window: ") + api.GetError());
+    // A new colour may show anywhere; otherwise only the cells that changed are drawn.
+    const bool whole = redraw_ || display.colours != shown_colours_;
+    const auto page = display.screen.page();
+    std::vector<CellArea> changed;
+    if (whole) {
+        shown_blinks_ = render_page(display, font_, page_);
+    } else {
+        changed = changed_cells(page, shown_page_, display.blink_visible != shown_blink_);
+        for (const CellArea& cells : changed) {
+            shown_blinks_ = render_page(display, font_, page_, cells);
         }
-        sdl_->texture_scale = scale;
-        scaled_.assign(scale > 1 ? page_pixels * static_cast<std::size_t>(scale * scale) : 0, 0);
     }
+    draw(redraw_, whole, changed);
+    std::copy(page.begin(), page.end(), shown_page_.begin());
 
-    shown_blinks_ = render_page(display, font_, page_);
-    const std::uint32_t* pixels = page_.data();
-    if (scale > 1) {
-        scale_pixels(page_, scale, scaled_);
-        pixels = scaled_.data();
-    }
-    api.UpdateTexture(sdl_->texture, nullptr, pixels,
-                      page_width_px * scale * static_cast<int>(sizeof(std::uint32_t)));
-    api.SetRenderDrawColor(sdl_->renderer, 0, 0, 0, 255);
-    api.RenderClear(sdl_->renderer);
-    api.RenderCopy(sdl_->renderer, sdl_->texture, nullptr, &area);
-    api.RenderPresent(sdl_->renderer);
-
-    dirty_ = false;
+    redraw_ = false;
+    repaint_ = false;
     shown_generation_ = display.screen.generation();
     shown_colours_ = display.colours;
     shown_blink_ = display.blink_visible;
@@ -180,6 +282,18 @@ bool WindowBackend::handle_event(const void* raw, Keyboard& keyboard) {
         case SDL_QUIT:
             throw WindowClosed{};
         case SDL_KEYDOWN: {
+            // Window keys are taken before the game's key map sees them.
+            if (toggles_fullscreen(event.key.keysym.scancode, event.key.keysym.mod)) {
+                swallow_text_ = true;
+                if (event.key.repeat == 0) {
+                    const SdlApi& api = sdl_->api;
+                    const bool full =
+                        (api.GetWindowFlags(sdl_->window) & SDL_WINDOW_FULLSCREEN) != 0;
+                    api.SetWindowFullscreen(sdl_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                    redraw_ = true;
+                }
+                return false;
+            }
             const SdlKeyPress press{event.key.keysym.scancode, event.key.keysym.sym,
                                     event.key.keysym.mod};
             swallow_text_ = press_swallows_text(press);
@@ -195,25 +309,25 @@ bool WindowBackend::handle_event(const void* raw, Keyboard& keyboard) {
             for (const KeyEvent& key : keys) keyboard.push(key);
             return !keys.empty();
         }
+        case SDL_MOUSEMOTION:
+            if (!pointer_shown_) sdl_->api.ShowCursor(SDL_ENABLE);
+            pointer_shown_ = true;
+            pointer_hide_at_ = clock_.now() + pointer_timeout;
+            return false;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
-                case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_RESIZED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    redraw_ = true;
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_RESTORED:
-                    dirty_ = true;
+                    repaint_ = true;
                     break;
                 default:
                     break;
             }
-            return false;
-        case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET:
-            // The texture may be gone with the device: make it anew.
-            if (sdl_->texture != nullptr) sdl_->api.DestroyTexture(sdl_->texture);
-            sdl_->texture = nullptr;
-            dirty_ = true;
             return false;
         default:
             return false;
@@ -225,10 +339,10 @@ void WindowBackend::pump(const Display& display, Keyboard& keyboard, Duration de
     bool got_keys = false;
     for (bool first = true;; first = false) {
         SDL_Event event;
-        // Each look at the display's queue costs a dozen system calls; a poll that
-        // follows a wait at once has nothing new to find.
+        // Each look at the display's queue costs a dozen system calls; a pump that
+        // follows a look at once (the wait below looks too) has nothing new to find.
         const Duration before = clock_.now();
-        if (!first || deadline > before || before - last_pumped_ >= pump_gap) {
+        if (!first || before - last_pumped_ >= pump_gap) {
             api.PumpEvents();
             last_pumped_ = before;
             while (api.PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
@@ -236,19 +350,25 @@ void WindowBackend::pump(const Display& display, Keyboard& keyboard, Duration de
             }
         }
         const Duration now = clock_.now();
+        if (pointer_shown_ && now >= pointer_hide_at_) {
+            api.ShowCursor(SDL_DISABLE);
+            pointer_shown_ = false;
+        }
         const bool drawn = present(display, now);
         if (got_keys || now >= deadline) return;
 
-        const Duration wake = drawn ? deadline : std::min(deadline, next_frame_at_);
+        Duration wake = drawn ? deadline : std::min(deadline, next_frame_at_);
+        if (pointer_shown_) wake = std::min(wake, pointer_hide_at_);
         // Whole milliseconds, rounded up so that we never wake just short of the deadline.
         const auto wait_ms = std::clamp<std::int64_t>(
             (std::chrono::duration_cast<std::chrono::microseconds>(wake - now).count() + 999) /
                 1000,
             1, 60'000);
-        if (api.WaitEventTimeout(&event, static_cast<int>(wait_ms)) != 0) {
+        const int got = api.WaitEventTimeout(&event, static_cast<int>(wait_ms));
+        last_pumped_ = clock_.now();
+        if (got != 0) {
             got_keys = handle_event(&event, keyboard) || got_keys;
-        } else if (drawn && clock_.now() >= deadline) {
-            last_pumped_ = clock_.now();
+        } else if (drawn && last_pumped_ >= deadline) {
             return;  // a quiet wait: nothing new to collect or show
         }
     }
@@ -276,6 +396,10 @@ void WindowBackend::set_icon(std::span<const std::uint32_t> argb, int size) {
 
 #else  // built without the SDL headers
 
+bool toggles_fullscreen(int, unsigned) {
+    return false;
+}
+
 struct WindowBackend::Sdl {};
 
 WindowBackend::WindowBackend(Clock& clock) : clock_(clock) {
@@ -285,6 +409,7 @@ WindowBackend::~WindowBackend() = default;
 bool WindowBackend::present(const Display&, Duration) {
     return true;
 }
+void WindowBackend::draw(bool, bool, const std::vector<CellArea>&) {}
 bool WindowBackend::handle_event(const void*, Keyboard&) {
     return false;
 }

@@ -35,14 +35,14 @@ protected:
     std::uint32_t pixel(int x, int y) const {
         return pixels_[static_cast<std::size_t>(y * page_width_px + x)];
     }
-    // The 8 x 16 pixels of a cell as '#' (foreground) and '.' (background).
+    // The 9 x 16 pixels of a cell as '#' (foreground) and '.' (background).
     std::vector<std::string> cell_picture(int row, int column, std::uint32_t fg,
                                           std::uint32_t bg) const {
         std::vector<std::string> lines;
         for (int y = 0; y < glyph_height; ++y) {
             std::string line;
-            for (int x = 0; x < glyph_width; ++x) {
-                const std::uint32_t p = pixel((column - 1) * 8 + x, (row - 1) * 16 + y);
+            for (int x = 0; x < cell_width_px; ++x) {
+                const std::uint32_t p = pixel((column - 1) * 9 + x, (row - 1) * 16 + y);
                 line += p == fg ? '#' : p == bg ? '.' : '?';
             }
             lines.push_back(line);
@@ -66,13 +66,14 @@ TEST_F(PageRenderer, GlyphPixelsInForegroundOnBackground) {
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 8; ++x) {
             const bool lit = (test::fixture_row(65, y) & (0x80 >> x)) != 0;
-            EXPECT_EQ(pixel(4 * 8 + x, 2 * 16 + y), lit ? yellow : blue) << x << "," << y;
+            EXPECT_EQ(pixel(4 * 9 + x, 2 * 16 + y), lit ? yellow : blue) << x << "," << y;
         }
+        EXPECT_EQ(pixel(4 * 9 + 8, 2 * 16 + y), blue) << "a letter's ninth column is its gap";
     }
     // The cells around keep the cleared page's light grey on black.
-    EXPECT_EQ(pixel(3 * 8 + 7, 2 * 16), argb_of(colours_[0]));
-    EXPECT_EQ(pixel(5 * 8, 2 * 16 + 15), argb_of(colours_[0]));
-    EXPECT_EQ(pixel(639, 399), argb_of(colours_[0]));
+    EXPECT_EQ(pixel(3 * 9 + 8, 2 * 16), argb_of(colours_[0]));
+    EXPECT_EQ(pixel(5 * 9, 2 * 16 + 15), argb_of(colours_[0]));
+    EXPECT_EQ(pixel(719, 399), argb_of(colours_[0]));
 }
 
 TEST_F(PageRenderer, BlinkingCellsShowOnlyTheirBackgroundInTheHiddenPhase) {
@@ -81,9 +82,9 @@ TEST_F(PageRenderer, BlinkingCellsShowOnlyTheirBackgroundInTheHiddenPhase) {
     const std::uint32_t red = argb_of(colours_[4]);
     const std::uint32_t grey = argb_of(colours_[7]);
     EXPECT_TRUE(render(true));
-    EXPECT_EQ(cell_picture(1, 1, red, grey)[0], "#......#");
+    EXPECT_EQ(cell_picture(1, 1, red, grey)[0], "#......#.");
     render(false);
-    for (const std::string& line : cell_picture(1, 1, red, grey)) EXPECT_EQ(line, "........");
+    for (const std::string& line : cell_picture(1, 1, red, grey)) EXPECT_EQ(line, ".........");
 }
 
 TEST_F(PageRenderer, PaletteColoursRecolourEveryCellOfThatNumber) {
@@ -93,8 +94,8 @@ TEST_F(PageRenderer, PaletteColoursRecolourEveryCellOfThatNumber) {
     colours_[1] = ega_rgb(4);
     colours_[0] = ega_rgb(2);
     render();
-    EXPECT_EQ(pixel(9 * 8 + 3, 9 * 16 + 3), argb_of(ega_rgb(4)));
-    EXPECT_EQ(pixel(10 * 8 + 3, 9 * 16 + 3), argb_of(ega_rgb(4)));
+    EXPECT_EQ(pixel(9 * 9 + 3, 9 * 16 + 3), argb_of(ega_rgb(4)));
+    EXPECT_EQ(pixel(10 * 9 + 3, 9 * 16 + 3), argb_of(ega_rgb(4)));
     EXPECT_EQ(pixel(0, 0), argb_of(ega_rgb(2)));
 }
 
@@ -102,12 +103,14 @@ TEST_F(PageRenderer, BlocksAndShadesAreExact) {
     struct Case {
         std::uint8_t byte;
         std::string_view top, bottom;  // rows 0 and 15
-        int lit;                       // of 128 pixels
+        int lit;                       // of 144 pixels
     };
-    const Case cases[] = {{219, "########", "########", 128}, {220, "........", "########", 64},
-                          {223, "########", "........", 64},  {221, "####....", "####....", 64},
-                          {222, "....####", "....####", 64},  {176, "#...#...", "..#...#.", 32},
-                          {177, "#.#.#.#.", ".#.#.#.#", 64},  {178, ".###.###", "##.###.#", 96}};
+    // Blocks are line graphics (their ninth column repeats the eighth); shades are not.
+    const Case cases[] = {
+        {219, "#########", "#########", 144}, {220, ".........", "#########", 72},
+        {223, "#########", ".........", 72},  {221, "####.....", "####.....", 64},
+        {222, "....#####", "....#####", 80},  {176, "#...#....", "..#...#..", 32},
+        {177, "#.#.#.#..", ".#.#.#.#.", 64},  {178, ".###.###.", "##.###.#.", 96}};
     for (const Case& c : cases) {
         put(5, 5, c.byte, 0x0F);
         render();
@@ -122,23 +125,113 @@ TEST_F(PageRenderer, BlocksAndShadesAreExact) {
     // Half blocks split at row 8.
     put(5, 5, 220, 0x0F);
     render();
-    EXPECT_EQ(cell_picture(5, 5, argb_of(colours_[15]), argb_of(colours_[0]))[7], "........");
-    EXPECT_EQ(cell_picture(5, 5, argb_of(colours_[15]), argb_of(colours_[0]))[8], "########");
+    EXPECT_EQ(cell_picture(5, 5, argb_of(colours_[15]), argb_of(colours_[0]))[7], ".........");
+    EXPECT_EQ(cell_picture(5, 5, argb_of(colours_[15]), argb_of(colours_[0]))[8], "#########");
 }
 
-TEST_F(PageRenderer, ScalingRepeatsEachPixel) {
+TEST_F(PageRenderer, TheNinthColumnRepeatsTheEighthForLineGraphicsOnly) {
+    // Every character, in a grid of 16 x 16 like a character chart, with a font whose
+    // glyphs fill their eighth column where they have one.
+    const CellFont real = [] {
+        std::string note;
+        return load_cell_font(note);
+    }();
+    const std::uint32_t fg = argb_of(colours_[15]);
+    const std::uint32_t bg = argb_of(colours_[1]);
+    for (const CellFont* font : std::array<const CellFont*, 2>{&cells_, &real}) {
+        screen_.clear();
+        for (int b = 0; b < 256; ++b)
+            put(1 + b / 16, 1 + b % 16, static_cast<std::uint8_t>(b), 0x1F);
+        render_page(Display{screen_, colours_, true}, *font, pixels_);
+        int lit_ninths = 0;
+        for (int b = 0; b < 256; ++b) {
+            const int x = (b % 16) * 9;
+            const int y0 = (b / 16) * 16;
+            for (int y = y0; y < y0 + 16; ++y) {
+                const std::uint32_t eighth = pixel(x + 7, y);
+                const std::uint32_t ninth = pixel(x + 8, y);
+                EXPECT_EQ(ninth,
+                          extends_to_ninth_column(static_cast<std::uint8_t>(b)) ? eighth : bg)
+                    << "character " << b << ", pixel row " << y - y0;
+                lit_ninths += ninth == fg;
+            }
+        }
+        EXPECT_GT(lit_ninths, 0);
+    }
+    EXPECT_FALSE(extends_to_ninth_column(0xBF));
+    EXPECT_TRUE(extends_to_ninth_column(0xC0));
+    EXPECT_TRUE(extends_to_ninth_column(0xDF));
+    EXPECT_FALSE(extends_to_ninth_column(0xE0));
+}
+
+TEST_F(PageRenderer, LinesAndBlocksJoinAcrossCells) {
+    // A frame of single lines, a row of full blocks and rows of half blocks.
     screen_.clear();
-    put(1, 1, 219, 0x0F);
+    put(2, 1, 218, 0x07);
+    for (int c = 2; c < 80; ++c) put(2, c, 196, 0x07);
+    put(2, 80, 191, 0x07);
+    for (int c = 1; c <= 80; ++c) {
+        put(4, c, 219, 0x07);
+        put(5, c, 221, 0x07);
+        put(6, c, 222, 0x07);
+    }
     render();
-    std::vector<std::uint32_t> big(page_pixels * 9);
-    scale_pixels(pixels_, 3, big);
-    const auto at = [&](int x, int y) {
-        return big[static_cast<std::size_t>(y * page_width_px * 3 + x)];
+    const std::uint32_t grey = argb_of(colours_[7]);
+    const auto lit_in_row = [&](int y) {
+        int n = 0;
+        for (int x = 0; x < page_width_px; ++x) n += pixel(x, y) == grey;
+        return n;
     };
-    EXPECT_EQ(at(23, 47), argb_of(colours_[15]));
-    EXPECT_EQ(at(24, 47), argb_of(colours_[0]));
-    EXPECT_EQ(at(23, 48), argb_of(colours_[0]));
-    EXPECT_EQ(at(1919, 1199), argb_of(colours_[0]));
+    // The horizontal line (pixel row 7 of its cells) runs unbroken from the corner's
+    // upright (pixel 3) to the other corner's upright.
+    for (int x = 3; x <= 79 * 9 + 3; ++x) EXPECT_EQ(pixel(x, 16 + 7), grey) << x;
+    EXPECT_EQ(lit_in_row(16 + 7), 79 * 9 + 1);
+    EXPECT_EQ(lit_in_row(3 * 16 + 5), page_width_px);
+    EXPECT_EQ(lit_in_row(4 * 16 + 5), page_width_px * 4 / 9);
+    EXPECT_EQ(lit_in_row(5 * 16 + 5), page_width_px * 5 / 9);
+}
+
+TEST_F(PageRenderer, AnAreaRedrawsOnlyItsCells) {
+    screen_.clear();
+    render();
+    put(3, 10, 219, 0x0E);
+    put(4, 12, 'A', 0x8E);  // blinking
+    // Only row 3 is drawn: the block shows, the letter below does not yet, and the
+    // page is known to blink all the same.
+    EXPECT_TRUE(
+        render_page(Display{screen_, colours_, true}, cells_, pixels_, CellArea{2, 9, 1, 1}));
+    EXPECT_EQ(pixel(9 * 9 + 4, 2 * 16 + 4), argb_of(colours_[14]));
+    const auto blank = std::vector<std::string>(16, ".........");
+    EXPECT_EQ(cell_picture(4, 12, argb_of(colours_[14]), argb_of(colours_[0])), blank);
+    render_page(Display{screen_, colours_, true}, cells_, pixels_, CellArea{3, 11, 1, 1});
+    EXPECT_NE(cell_picture(4, 12, argb_of(colours_[14]), argb_of(colours_[0])), blank);
+}
+
+TEST(ChangedCells, RunsOfRowsWithTheirChangedColumns) {
+    std::vector<std::uint8_t> before(page_bytes, 0);
+    const auto at = [](int row, int column) {
+        return static_cast<std::size_t>((row * 80 + column) * 2);
+    };
+    auto now = before;
+    EXPECT_TRUE(changed_cells(now, before, false).empty());
+    EXPECT_TRUE(changed_cells(now, before, true).empty()) << "nothing blinks";
+
+    now[at(2, 5)] = 'x';        // a character
+    now[at(3, 70) + 1] = 0x1F;  // an attribute, on the next row: one run
+    now[at(10, 0)] = 'y';       // a row of its own
+    now[at(24, 79) + 1] = 0x07;
+    EXPECT_EQ(changed_cells(now, before, false),
+              (std::vector<CellArea>{{2, 5, 2, 66}, {10, 0, 1, 1}, {24, 79, 1, 1}}));
+
+    // Blinking cells, before or now, change with the phase.
+    before = now;
+    now[at(12, 40) + 1] = 0x87;
+    before[at(14, 3) + 1] = 0x8F;
+    now[at(14, 3) + 1] = 0x8F;
+    EXPECT_EQ(changed_cells(now, before, false), (std::vector<CellArea>{{12, 40, 1, 1}}));
+    EXPECT_EQ(changed_cells(now, before, true),
+              (std::vector<CellArea>{{12, 40, 1, 1}, {14, 3, 1, 1}}));
+    EXPECT_EQ(pixels_of(CellArea{2, 5, 2, 66}), (PixelRect{45, 32, 594, 32}));
 }
 
 // Box-drawing: what leaves each edge of the cell, so that neighbours join.
