@@ -111,7 +111,7 @@ struct PageView {
     int top = 0;
     int left = 0;
 
-    const TinyTerminal::Cell& at(int row, int column) const {
+    TinyTerminal::Cell at(int row, int column) const {
         return terminal.at(top + row - 1, left + column - 1);
     }
     std::u32string text(int row, int column, int length) const {

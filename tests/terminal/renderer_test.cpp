@@ -179,7 +179,14 @@ TEST(Renderer, SmallTerminalGetsTheNoticeOnceThenThePageAgain) {
     const Page page = every_byte_page();
     Renderer renderer(ColourMode::truecolor, 20, 60);
     const std::string notice = renderer.render(page.frame());
-    EXPECT_NE(notice.find(small_terminal_notice), std::string::npos);
+    TinyTerminal small(20, 60);
+    small.play(notice);
+    std::u32string rows[2];
+    for (int column = 0; column < 60; ++column) {
+        rows[0] += small.at(9, column).glyph, rows[1] += small.at(10, column).glyph;
+    }
+    EXPECT_NE(rows[0].find(U"This window is 60 x 20."), std::u32string::npos);
+    EXPECT_NE(rows[1].find(U"Please make this window at least 80 x 25."), std::u32string::npos);
     EXPECT_EQ(renderer.render(page.frame()), "");
 
     renderer.resize(25, 79);
