@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 // How long the questions at start may take to be answered.
 constexpr Duration probe_patience = 500ms;
 // A terminal that stops answering status requests gets frames again after this.
-constexpr Duration status_patience = 1s;
+constexpr Duration status_patience = 5s;
 constexpr std::string_view status_request = "\x1b[5n";
 constexpr std::string_view status_answer = "\x1b[0n";
 // The palette entry 0 query, fenced by device attributes.
