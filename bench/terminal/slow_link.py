@@ -117,12 +117,12 @@ def find_word(game):
     return None
 
 
-def tone_span(path):
-    """First to last sounding sample of SDL's disk recording (float32), in seconds."""
+def tone_span(path, rate):
+    """First to last sounding sample of SDL's disk recording (mono float32), in seconds."""
     data = open(path, 'rb').read()
     samples = struct.unpack(f'<{len(data) // 4}f', data[:len(data) // 4 * 4])
-    loud = [i for i in range(0, len(samples), 1) if abs(samples[i]) > 0.01]
-    return (loud[-1] - loud[0]) / 44100 / 2 if loud else 0  # stereo frames assumed below
+    loud = [i for i, v in enumerate(samples) if abs(v) > 0.01]
+    return (loud[-1] - loud[0]) / rate if loud else 0
 
 
 def main():
@@ -132,6 +132,7 @@ def main():
     p.add_argument('--answers', action='store_true')
     p.add_argument('--prompt', type=float, default=5)
     p.add_argument('--audio', help='record the tones with SDL disk driver to this file')
+    p.add_argument('--audio-rate', type=int, default=48000, help='its sample rate')
     a = p.parse_args()
     game = os.path.abspath(a.game)
     word = find_word(game)
@@ -155,6 +156,8 @@ def main():
     board = g.wait_for(b'.....', 60)
     print(f'key at the prompt to the new board: {board if board is None else round(board, 2)} s')
     g.end()
+    if a.audio:
+        print(f'tones recorded: first to last sound {tone_span(a.audio, a.audio_rate):.3f} s')
     return 0
 
 
