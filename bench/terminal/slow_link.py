@@ -5,7 +5,7 @@ second at the win prompt, and the time from a key at the prompt to the new board
 
 usage: slow_link.py PATH_TO_QUIMBLE [--rate BYTES_PER_SECOND] [--answers] [--prompt SECONDS]
 --rate 0 reads as fast as it can. --answers makes the reader answer the device
-attributes and status requests as a terminal does (never the palette question).
+attributes and status requests as a terminal does, --palette the palette question too.
 The time of day is frozen with libfaketime so that the secret word is the same in
 every run; the word is found first by losing a puzzle. Needs Debian's faketime.
 """
@@ -27,8 +27,8 @@ FAKETIME = '/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1'
 
 
 class Game:
-    def __init__(self, game, rate, answers, audio=None):
-        self.rate, self.answers = rate, answers
+    def __init__(self, game, rate, answers, audio=None, palette=False):
+        self.rate, self.answers, self.palette = rate, answers, palette
         self.out = bytearray()
         env = dict(os.environ, TERM='xterm-256color', COLORTERM='truecolor',
                    LD_PRELOAD=FAKETIME, FAKETIME='2026-01-01 12:00:00',
@@ -72,6 +72,9 @@ class Game:
             self.out += data
             if self.answers:
                 tail = bytes(self.out[-len(data) - 8:])
+                if self.palette:
+                    for _ in range(tail.count(b'\x1b]4;0;?\x1b\\')):
+                        os.write(self.fd, b'\x1b]4;0;rgb:0000/0000/0000\x1b\\')
                 for _ in range(tail.count(b'\x1b[c')):
                     os.write(self.fd, b'\x1b[?62;22c')
                 for _ in range(tail.count(b'\x1b[5n')):
@@ -130,6 +133,8 @@ def main():
     p.add_argument('game')
     p.add_argument('--rate', type=int, default=0)
     p.add_argument('--answers', action='store_true')
+    p.add_argument('--palette', action='store_true',
+                   help='also answer the palette question, as xterm, VTE and kitty do')
     p.add_argument('--prompt', type=float, default=5)
     p.add_argument('--audio', help='record the tones with SDL disk driver to this file')
     p.add_argument('--audio-rate', type=int, default=48000, help='its sample rate')
@@ -139,7 +144,7 @@ def main():
     if not word:
         print('could not find the secret word')
         return 1
-    g = Game(game, a.rate, a.answers, a.audio)
+    g = Game(game, a.rate, a.answers or a.palette, a.audio, a.palette)
     g.pump(1)
     g.send(b' ')
     g.wait_for(b'.....', 30)

@@ -445,9 +445,25 @@ std::string Renderer::render(const Frame& frame) {
             }
             move_to(top() + row, left() + column, out);
             set_colours(cell, out);
+            const std::size_t glyph_at = out.size();
             append_glyph_utf8(out, cell.glyph);
             mirror_[index] = Shown{cell.glyph, cell.fg == any_colour ? any_colour : fg_, bg_};
             ++cursor_column_;
+            if (traits_.repeat) {
+                // The same cell again and again: the character once, then a repeat.
+                int run = 0;
+                while (column + 1 + run < screen_columns &&
+                       wanted(frame, index + 1 + run) == cell) {
+                    ++run;
+                }
+                const std::string repeat = "\x1b[" + std::to_string(run) + 'b';
+                if (run > 0 && repeat.size() < (out.size() - glyph_at) * run) {
+                    out += repeat;
+                    std::fill_n(mirror_.begin() + index + 1, run, mirror_[index]);
+                    column += run;
+                    cursor_column_ += run;
+                }
+            }
             if (cursor_column_ >= columns_) {
                 cursor_row_ = cursor_column_ = -1;  // autowrap is off: the cursor stuck at the edge
             }

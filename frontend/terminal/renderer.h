@@ -32,6 +32,8 @@ struct TerminalTraits {
     ColourMode mode = ColourMode::truecolor;
     // An erase fills with the current background (terminfo's bce); else blanks are painted.
     bool back_colour_erase = true;
+    // The terminal repeats the last character (terminfo's rep, CSI n b).
+    bool repeat = false;
     // The Linux console: 90-97 set bold and 30-37 do not clear it, so bright
     // foregrounds are bold with 30-37 and normal ones follow a 22; 8 backgrounds.
     bool linux_console = false;

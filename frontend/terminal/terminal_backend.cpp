@@ -44,6 +44,7 @@ TerminalTraits traits_of_this_terminal() {
     TerminalTraits traits = traits_from(environment);
     const TerminalInfo info = read_terminfo_from_environment();
     traits.back_colour_erase = info.back_colour_erase;
+    traits.repeat = info.repeat;
     return traits;
 }
 

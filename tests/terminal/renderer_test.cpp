@@ -297,11 +297,17 @@ TEST(Renderer, EveryKindOfTerminalShowsThePageColours) {
          {.mode = ColourMode::truecolor, .back_colour_erase = false},
          {.back_colour_erase = false, .own_background = {250, 250, 250}}},
         {"palette", {.mode = ColourMode::palette}, {}},
+        {"24-bit with repeat", {.mode = ColourMode::truecolor, .repeat = true}, {}},
+        {"palette with repeat, without bce",
+         {.mode = ColourMode::palette, .back_colour_erase = false, .repeat = true},
+         {.back_colour_erase = false, .own_background = {250, 250, 250}}},
         {"palette without bce",
          {.mode = ColourMode::palette, .back_colour_erase = false},
          {.back_colour_erase = false, .own_background = {250, 250, 250}}},
         {"16 colours", {.mode = ColourMode::ansi16}, {}},
-        {"Linux console", {.mode = ColourMode::ansi16, .linux_console = true}, {.linux_console = true}},
+        {"Linux console",
+         {.mode = ColourMode::ansi16, .linux_console = true},
+         {.linux_console = true}},
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
@@ -309,6 +315,7 @@ TEST(Renderer, EveryKindOfTerminalShowsThePageColours) {
         for (int row = 10; row <= 14; ++row) {
             for (int column = 1; column <= 80; ++column) page.put(row, column, ' ', 0x00);
         }
+        for (int column = 1; column <= 80; ++column) page.put(16, column, 0xC4, 0x1B);  // a rule
         Renderer renderer(kind.traits, 27, 84);
         TinyTerminal t(27, 84, kind.model);
         t.play(renderer.render(page.frame()));
@@ -357,9 +364,11 @@ TEST(TerminalTraits, FromWhatTheTerminalSaysOfItself) {
         {{{"TERM", "xterm-kitty"}, {"KITTY_WINDOW_ID", "1"}}, ColourMode::truecolor, false},
         {{{"TERM", "mlterm"}, {"MLTERM", "3.9.3"}}, ColourMode::truecolor, false},
         {{{"TERM", "screen"}, {"STY", "1.pts"}, {"XTERM_VERSION", "XTerm(379)"}},
-         ColourMode::ansi16, false},
+         ColourMode::ansi16,
+         false},
         {{{"TERM", "tmux-256color"}, {"TMUX", "/tmp/x"}, {"XTERM_VERSION", "XTerm(379)"}},
-         ColourMode::cube256, false},
+         ColourMode::cube256,
+         false},
         {{{"TERM", "linux"}, {"COLORTERM", "truecolor"}}, ColourMode::ansi16, true},
     };
     for (const Case& c : cases) {

@@ -218,6 +218,8 @@ private:
         };
         if (private_mode) {
             if (final != 'h' && final != 'l') ++faults;
+        } else if (final == 'b') {
+            for (int k = 0; k < arg(0, 1); ++k) put(last_);
         } else if (final == 't' || final == 'c' || final == 'n') {
             // window operations (the model's size is fixed) and questions (not answered)
         } else if (final == 'X') {
@@ -290,6 +292,12 @@ private:
             c = (c << 6) | (static_cast<unsigned char>(b[i + k]) & 0x3F);
         }
         if (c >= 0x80 && c < 0xA0) ++faults;  // C1 controls
+        put(c);
+        return i + length;
+    }
+
+    void put(char32_t c) {
+        last_ = c;
         if (row_ >= 0 && row_ < rows_ && column_ >= 0 && column_ < columns_) {
             Ink fg = fg_;
             if (bold_ && fg.index >= 0 && fg.index < 8) fg.index += 8;
@@ -297,7 +305,6 @@ private:
         }
         // Autowrap is off in the game's terminal: the cursor stays at the last column.
         if (column_ < columns_ - 1) ++column_;
-        return i + length;
     }
 
     int rows_;
@@ -310,6 +317,7 @@ private:
     Ink fg_ = Stored{}.fg;
     Ink bg_ = Stored{}.bg;
     bool bold_ = false;
+    char32_t last_ = U' ';
 };
 
 }  // namespace quimble::testing
