@@ -135,6 +135,9 @@ void TerminalBackend::handle_signals() {
     } else if (s.continued) {
         session_.enter();  // stopped from outside: the modes may be anyone's now
     }
+    if ((s.stop || s.continued) && traits_.linux_console) {
+        session_.write_all(linux_pc_palette());  // leaving gave the console its own back
+    }
     if (s.stop || s.continued || s.resized) {
         const auto [rows, columns] = session_.size();
         renderer_.resize(rows, columns);

@@ -32,8 +32,11 @@ termios saved_modes;
 volatile std::sig_atomic_t terminal_held = 0;
 int wake_pipe[2] = {-1, -1};
 std::terminate_handler previous_terminate = nullptr;
-char give_back_bytes[512];
-volatile std::sig_atomic_t give_back_length = 0;
+// Two buffers: a new way back is written into the one not in use, then the index
+// flips, so a handler on any thread reads a whole one.
+char give_back_bytes[2][512];
+std::sig_atomic_t give_back_lengths[2] = {0, 0};
+volatile std::sig_atomic_t give_back_index = 0;
 
 // Every signal whose default action ends the process (KILL and STOP cannot be caught).
 std::vector<int> ending_signals() {
@@ -54,17 +57,20 @@ void compose_give_back(std::string_view extra) {
     all += clear_sequence;
     all += extra;
     all += leave_sequence;
-    const std::size_t n = std::min(all.size(), sizeof give_back_bytes);
-    std::memcpy(give_back_bytes, all.data(), n);
-    give_back_length = static_cast<std::sig_atomic_t>(n);
+    const int next = 1 - give_back_index;
+    const std::size_t n = std::min(all.size(), sizeof give_back_bytes[next]);
+    std::memcpy(give_back_bytes[next], all.data(), n);
+    give_back_lengths[next] = static_cast<std::sig_atomic_t>(n);
+    give_back_index = next;
 }
 
 // Async-signal-safe: write() and tcsetattr() only.
 void give_back_now() {
     if (terminal_held) {
         terminal_held = 0;
-        [[maybe_unused]] auto n =
-            ::write(STDOUT_FILENO, give_back_bytes, static_cast<std::size_t>(give_back_length));
+        const int i = give_back_index;
+        [[maybe_unused]] auto n = ::write(STDOUT_FILENO, give_back_bytes[i],
+                                          static_cast<std::size_t>(give_back_lengths[i]));
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
     }
 }
@@ -205,8 +211,9 @@ void TerminalSession::leave() {
     terminal_held = 0;
     try {
         // Without the CAN: the caller finished any frame it had begun.
-        write_all(
-            std::string_view(give_back_bytes + 1, static_cast<std::size_t>(give_back_length) - 1));
+        const int i = give_back_index;
+        write_all(std::string_view(give_back_bytes[i] + 1,
+                                   static_cast<std::size_t>(give_back_lengths[i]) - 1));
     } catch (const TerminalLost&) {
         // Nothing to show it on; the modes are still worth putting back.
     }
