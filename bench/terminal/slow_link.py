@@ -29,6 +29,7 @@ FAKETIME = '/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1'
 class Game:
     def __init__(self, game, rate, answers, audio=None, palette=False):
         self.rate, self.answers, self.palette = rate, answers, palette
+        self.scanned = {}
         self.out = bytearray()
         env = dict(os.environ, TERM='xterm-256color', COLORTERM='truecolor',
                    LD_PRELOAD=FAKETIME, FAKETIME='2026-01-01 12:00:00',
@@ -71,15 +72,21 @@ class Game:
             self.budget_at += len(data) / self.rate if self.rate else 0
             self.out += data
             if self.answers:
-                tail = bytes(self.out[-len(data) - 8:])
-                if self.palette:
-                    for _ in range(tail.count(b'\x1b]4;0;?\x1b\\')):
-                        os.write(self.fd, b'\x1b]4;0;rgb:0000/0000/0000\x1b\\')
-                for _ in range(tail.count(b'\x1b[c')):
-                    os.write(self.fd, b'\x1b[?62;22c')
-                for _ in range(tail.count(b'\x1b[5n')):
-                    os.write(self.fd, b'\x1b[0n')
+                # Each question answered once, when the reader has read all of it.
+                for question, answer in self.questions():
+                    while True:
+                        at = self.out.find(question, self.scanned.get(question, 0))
+                        if at < 0:
+                            break
+                        self.scanned[question] = at + len(question)
+                        os.write(self.fd, answer)
         return True
+
+    def questions(self):
+        q = [(b'\x1b[c', b'\x1b[?62;22c'), (b'\x1b[5n', b'\x1b[0n')]
+        if self.palette:
+            q.insert(0, (b'\x1b]4;0;?\x1b\\', b'\x1b]4;0;rgb:0000/0000/0000\x1b\\'))
+        return q
 
     def wait_for(self, pattern, limit):
         start = time.monotonic()

@@ -389,8 +389,10 @@ void Renderer::send_palette(const Frame& frame, std::string& out) {
     if (!entries.empty()) out += "\x1b]4" + entries + "\x1b\\";
 }
 
-std::string Renderer::render(const Frame& frame) {
+std::string Renderer::render(const Frame& frame, std::size_t budget) {
     std::string out;
+    const bool resumed = !complete_;
+    complete_ = true;
     if (!fits()) {
         if (!notice_shown_) {
             // Plain colours: the notice must be readable whatever the page holds.
@@ -413,6 +415,15 @@ std::string Renderer::render(const Frame& frame) {
         }
         return out;
     }
+    if (valid_ && traits_.back_colour_erase && !resumed) {
+        // A new page over most of the old one: an erase in black first is shorter
+        // (not when going on with a frame sent in parts: that would start it again).
+        int differing = 0;
+        for (int i = 0; i < screen_rows * screen_columns; ++i) {
+            differing += wanted(frame, i) == mirror_[i] ? 0 : 1;
+        }
+        valid_ = differing < screen_rows * screen_columns * 3 / 4;
+    }
     if (!valid_) {
         clear(out);
         valid_ = true;
@@ -426,6 +437,10 @@ std::string Renderer::render(const Frame& frame) {
                 (cell.fg == any_colour && cell.glyph == mirror_[index].glyph &&
                  cell.bg == mirror_[index].bg)) {
                 continue;
+            }
+            if (out.size() >= budget) {
+                complete_ = false;
+                return out;
             }
             if (traits_.back_colour_erase && cell.fg == any_colour && cell.glyph == 0x20) {
                 int run = 1;

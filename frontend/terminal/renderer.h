@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -87,7 +88,11 @@ public:
     void invalidate();
     // The bytes that make the terminal show `frame`; empty when it already does.
     // A terminal too small for the page gets the notice instead, once.
-    std::string render(const Frame& frame);
+    // With a budget: about that many bytes at most, ending between cells; complete()
+    // says whether the terminal then shows the whole frame, and the next call goes on
+    // from what it does show (with whatever frame is newest by then).
+    std::string render(const Frame& frame, std::size_t budget = SIZE_MAX);
+    bool complete() const { return complete_; }
 
     bool fits() const { return rows_ >= screen_rows && columns_ >= screen_columns; }
     int top() const { return (rows_ - screen_rows) / 2; }
@@ -119,6 +124,7 @@ private:
     int cursor_column_ = -1;
     std::array<Rgb, 16> terminal_palette_{};  // palette mode: the entries as last sent
     bool palette_known_ = false;
+    bool complete_ = true;
 };
 
 // What stays on the main screen when the game ends: rows 1 to cursor_row - 1 in

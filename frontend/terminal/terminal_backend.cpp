@@ -154,15 +154,16 @@ bool TerminalBackend::present(const Display& display, Duration now) {
         return false;
     }
     awaiting_status_ = false;
-    const bool changed = dirty_ || display.screen.generation() != shown_generation_ ||
+    const bool changed = dirty_ || !renderer_.complete() ||
+                         display.screen.generation() != shown_generation_ ||
                          display.colours != shown_colours_ || display.blink_visible != shown_blink_;
     if (!changed) {
         return true;
     }
-    if (now < next_frame_at_) {
+    if (now < next_frame_at_ && renderer_.complete()) {
         return false;
     }
-    std::string out = renderer_.render(frame_of(display));
+    std::string out = renderer_.render(frame_of(display), answers_ ? budget_ : SIZE_MAX);
     dirty_ = false;
     shown_generation_ = display.screen.generation();
     shown_colours_ = display.colours;
@@ -172,6 +173,7 @@ bool TerminalBackend::present(const Display& display, Duration now) {
             out += status_request;
             awaiting_status_ = true;
             status_asked_at_ = now;
+            asked_after_ = out.size();
         }
         unsent_ = out.substr(session_.write_some(out));
         next_frame_at_ = now + frame_interval;
@@ -222,6 +224,16 @@ std::string TerminalBackend::take_answers(std::string bytes, Duration now) {
         }
         const std::string_view sequence = rest.substr(0, j + 1);
         if (sequence == status_answer) {
+            if (awaiting_status_) {
+                // A slow reader sets the size of the parts; a fast one lifts the limit.
+                const double seconds =
+                    std::chrono::duration<double>(now - status_asked_at_).count();
+                budget_ = seconds < 0.05
+                              ? SIZE_MAX
+                              : std::max<std::size_t>(
+                                    256, static_cast<std::size_t>(
+                                             static_cast<double>(asked_after_) * 0.1 / seconds));
+            }
             awaiting_status_ = false;
         } else if (rest[2] == '?' && rest[j] == 'c') {
             // Device attributes: every question before it has been answered.

@@ -70,6 +70,10 @@ private:
     bool answers_ = false;    // the terminal answers status requests
     bool awaiting_status_ = false;
     Duration status_asked_at_{0};
+    // What the terminal reads in a tenth of a second, learnt from the answers: a frame
+    // goes in parts of that size, so a key's effect is never queued behind a long one.
+    std::size_t budget_ = SIZE_MAX;
+    std::size_t asked_after_ = 0;  // bytes sent with the status request in flight
 };
 
 }  // namespace quimble

@@ -391,5 +391,26 @@ TEST(TerminalTraits, FromWhatTheTerminalSaysOfItself) {
     EXPECT_FALSE(locale({}));
 }
 
+// A frame sent in parts: each part ends between cells, and whatever frame is newest
+// when the next part goes is the one that is finished.
+TEST(Renderer, FramesInPartsEndWithTheNewestPage) {
+    for (const bool bce : {true, false}) {
+        Page page = every_byte_page();
+        Renderer renderer(TerminalTraits{.mode = ColourMode::truecolor, .back_colour_erase = bce});
+        TinyTerminal t(25, 80);
+        std::size_t parts = 0;
+        do {
+            const std::string part = renderer.render(page.frame(), 300);
+            EXPECT_LT(part.size(), 300u + 60u);
+            t.play(part);
+            ASSERT_EQ(t.faults, 0) << "a part ended inside a sequence";
+            if (++parts == 5) page.colours[0] = {0xAA, 0, 0};  // a recolour meanwhile
+        } while (!renderer.complete() && parts < 1000);
+        EXPECT_GT(parts, 10u);
+        expect_shows(t, page, 0, 0);
+        EXPECT_EQ(renderer.render(page.frame(), 300), "");
+    }
+}
+
 }  // namespace
 }  // namespace quimble
