@@ -1,6 +1,7 @@
 #include "frontend/terminal/renderer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -56,52 +57,106 @@ bool is_blank(std::uint8_t glyph) {
     return glyph == 0x00 || glyph == 0x20 || glyph == 0xFF;
 }
 
-std::uint32_t colour_code(Rgb c, ColourMode mode) {
-    switch (mode) {
+// Colour number (PC order: 1 blue, 4 red) to ANSI palette index (1 red, 4 blue).
+constexpr std::array<std::uint32_t, 16> ansi_index = {0, 4,  2,  6,  1, 5,  3,  7,
+                                                      8, 12, 10, 14, 9, 13, 11, 15};
+// Palette mode: black around the page, from the 256-colour cube, so that redefining
+// entry 0 leaves it black.
+constexpr std::uint32_t cube_black = 16;
+
+int nearest_8(Rgb c) {
+    int best = 0;
+    for (int i = 1; i < 8; ++i) {
+        if (distance(c, ansi_colours[i]) < distance(c, ansi_colours[best])) best = i;
+    }
+    return best;
+}
+
+std::uint32_t colour_code(Rgb c, const TerminalTraits& traits, bool background) {
+    switch (traits.mode) {
         case ColourMode::truecolor:
+        case ColourMode::palette:  // only the black around the page and the text left behind
             return std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
         case ColourMode::cube256:
             return static_cast<std::uint32_t>(nearest_256(c));
         case ColourMode::ansi16:
-            return static_cast<std::uint32_t>(nearest_16(c));
+            return static_cast<std::uint32_t>(background && traits.linux_console ? nearest_8(c)
+                                                                                 : nearest_16(c));
     }
     return 0;
 }
 
-// One SGR parameter group for a colour code, foreground or background.
-void append_colour(std::string& out, std::uint32_t code, bool background, ColourMode mode) {
-    switch (mode) {
+// A cell colour: the palette entry in palette mode, else the colour's code.
+std::uint32_t cell_colour(const Frame& frame, int number, const TerminalTraits& traits,
+                          bool background) {
+    if (traits.mode == ColourMode::palette) return ansi_index[number];
+    return colour_code(frame.colours[number], traits, background);
+}
+
+std::uint32_t black_code(const TerminalTraits& traits) {
+    return traits.mode == ColourMode::palette ? cube_black
+                                              : colour_code(Rgb{0, 0, 0}, traits, true);
+}
+
+void append_number(std::string& out, std::uint32_t n) {
+    out += std::to_string(n);
+}
+
+// One SGR parameter group for a colour code, foreground or background; `bold` is the
+// Linux console's bold state, changed when the colour needs it.
+void append_colour(std::string& out, std::uint32_t code, bool background,
+                   const TerminalTraits& traits, bool& bold) {
+    switch (traits.mode) {
         case ColourMode::truecolor:
             out += background ? "48;2;" : "38;2;";
-            out += std::to_string(code >> 16) + ';' + std::to_string((code >> 8) & 0xFF) + ';' +
-                   std::to_string(code & 0xFF);
+            append_number(out, code >> 16);
+            out += ';';
+            append_number(out, (code >> 8) & 0xFF);
+            out += ';';
+            append_number(out, code & 0xFF);
             return;
         case ColourMode::cube256:
             out += background ? "48;5;" : "38;5;";
-            out += std::to_string(code);
+            append_number(out, code);
             return;
+        case ColourMode::palette:
+            if (code == cube_black) {
+                out += background ? "48;5;16" : "38;5;16";
+                return;
+            }
+            [[fallthrough]];
         case ColourMode::ansi16:
+            if (traits.linux_console && !background) {
+                const bool bright = code >= 8;
+                if (bright != bold) out += bright ? "1;" : "22;";
+                bold = bright;
+                append_number(out, 30 + code % 8);
+                return;
+            }
             // 90-97 and 100-107 are the bright ones.
-            out += std::to_string((code < 8 ? (background ? 40 : 30) : (background ? 100 : 90)) +
-                                  static_cast<int>(code % 8));
+            append_number(out,
+                          (code < 8 ? (background ? 40 : 30) : (background ? 100 : 90)) + code % 8);
             return;
     }
 }
 
-std::string sgr(std::uint32_t fg, std::uint32_t bg, ColourMode mode) {
+std::string sgr(std::uint32_t fg, std::uint32_t bg, const TerminalTraits& traits, bool& bold) {
     std::string out = "\x1b[";
     if (fg != any_colour) {
-        append_colour(out, fg, false, mode);
+        append_colour(out, fg, false, traits, bold);
     }
     if (bg != any_colour) {
         if (fg != any_colour) {
             out += ';';
         }
-        append_colour(out, bg, true, mode);
+        append_colour(out, bg, true, traits, bold);
     }
     out += 'm';
     return out;
 }
+
+// A run of this many blanks or more costs less as an erase and a move than as blanks.
+constexpr int erase_run = 8;
 
 }  // namespace
 
@@ -116,6 +171,42 @@ ColourMode colour_mode_from(const char* colorterm, const char* term) {
         return ColourMode::cube256;
     }
     return ColourMode::ansi16;
+}
+
+bool inside_multiplexer(const Environment& env) {
+    const std::string_view term = env("TERM") ? env("TERM") : "";
+    return env("TMUX") != nullptr || env("STY") != nullptr || term.starts_with("screen") ||
+           term.starts_with("tmux");
+}
+
+TerminalTraits traits_from(const Environment& env) {
+    TerminalTraits traits;
+    const std::string_view term = env("TERM") ? env("TERM") : "";
+    traits.mode = colour_mode_from(env("COLORTERM"), env("TERM"));
+    if (term.starts_with("linux")) {
+        traits.linux_console = true;
+        traits.mode = ColourMode::ansi16;  // its 24-bit colours land on its 16 anyway
+        return traits;
+    }
+    if (traits.mode != ColourMode::truecolor && !inside_multiplexer(env)) {
+        const char* vte = env("VTE_VERSION");
+        if (env("XTERM_VERSION") || env("KITTY_WINDOW_ID") || env("KONSOLE_VERSION") ||
+            env("MLTERM") || (vte && std::atoi(vte) >= 3600)) {
+            traits.mode = ColourMode::truecolor;
+        }
+    }
+    return traits;
+}
+
+bool utf8_locale(const Environment& env) {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = env(name);
+        if (value == nullptr || *value == '\0') continue;
+        std::string v(value);
+        for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
+    }
+    return false;
 }
 
 int nearest_256(Rgb c) {
@@ -142,8 +233,31 @@ int nearest_16(Rgb c) {
     return best;
 }
 
+std::string small_terminal_text(int rows, int columns) {
+    return "This window is " + std::to_string(columns) + " x " + std::to_string(rows) + ". " +
+           std::string(small_terminal_notice);
+}
+
+std::string linux_pc_palette() {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (int i = 0; i < 16; ++i) {
+        out += "\x1b]P";
+        out += hex[i];
+        for (const std::uint8_t v : {ansi_colours[i].r, ansi_colours[i].g, ansi_colours[i].b}) {
+            out += hex[v >> 4];
+            out += hex[v & 15];
+        }
+    }
+    return out;
+}
+
 Renderer::Renderer(ColourMode mode, int rows, int columns)
-    : mode_(mode),
+    : Renderer(TerminalTraits{.mode = mode}, rows, columns) {}
+
+Renderer::Renderer(TerminalTraits traits, int rows, int columns)
+    : traits_(traits),
+      mode_(traits.mode),
       rows_(rows),
       columns_(columns),
       mirror_(static_cast<std::size_t>(screen_rows * screen_columns)),
@@ -159,6 +273,7 @@ void Renderer::resize(int rows, int columns) {
 void Renderer::invalidate() {
     valid_ = false;
     notice_shown_ = false;
+    palette_known_ = false;  // someone else may have had the terminal meanwhile
 }
 
 Renderer::Shown Renderer::wanted(const Frame& frame, int index) const {
@@ -166,9 +281,9 @@ Renderer::Shown Renderer::wanted(const Frame& frame, int index) const {
     const std::uint8_t attribute = frame.page[2 * index + 1];
     const bool hidden = (attribute & 0x80) != 0 && !frame.blink_visible;
     const std::uint8_t glyph = hidden ? 0x20 : character;
-    const std::uint32_t bg = colour_code(frame.colours[(attribute >> 4) & 0x07], mode_);
+    const std::uint32_t bg = cell_colour(frame, (attribute >> 4) & 0x07, traits_, true);
     const std::uint32_t fg =
-        is_blank(glyph) ? any_colour : colour_code(frame.colours[attribute & 0x0F], mode_);
+        is_blank(glyph) ? any_colour : cell_colour(frame, attribute & 0x0F, traits_, false);
     return {glyph, fg, bg};
 }
 
@@ -178,7 +293,23 @@ void Renderer::move_to(int row, int column, std::string& out) {
     }
     if (row == cursor_row_ && cursor_column_ >= 0 && column > cursor_column_) {
         const int n = column - cursor_column_;
-        out += n == 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(n) + 'C';
+        // Cells between that the current colours draw as they are, in a byte each,
+        // may be cheaper written again than skipped.
+        const int page_row = row - top(), first = cursor_column_ - left();
+        bool rewrite = n <= 3 && page_row >= 0 && page_row < screen_rows && first >= 0 &&
+                       first + n <= screen_columns;
+        for (int k = 0; rewrite && k < n; ++k) {
+            const Shown& c = mirror_[page_row * screen_columns + first + k];
+            rewrite = c.glyph >= 0x20 && c.glyph < 0x7F && c.bg == bg_ &&
+                      (c.fg == fg_ || (is_blank(c.glyph) && c.glyph == 0x20));
+        }
+        if (rewrite) {
+            for (int k = 0; k < n; ++k) {
+                out += static_cast<char>(mirror_[page_row * screen_columns + first + k].glyph);
+            }
+        } else {
+            out += n == 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(n) + 'C';
+        }
     } else {
         out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
     }
@@ -188,11 +319,12 @@ void Renderer::move_to(int row, int column, std::string& out) {
 
 void Renderer::set_colours(const Shown& cell, std::string& out) {
     const std::uint32_t fg = cell.fg == any_colour || cell.fg == fg_ ? any_colour : cell.fg;
-    const std::uint32_t bg = cell.bg == bg_ ? any_colour : cell.bg;
+    const std::uint32_t bg = cell.bg == any_colour || cell.bg == bg_ ? any_colour : cell.bg;
     if (fg == any_colour && bg == any_colour) {
         return;
     }
-    out += sgr(fg, bg, mode_);
+    bool bold = fg_ != unknown_colour && fg_ != any_colour && fg_ >= 8 && fg_ < 16;
+    out += sgr(fg, bg, traits_, bold);
     if (fg != any_colour) {
         fg_ = fg;
     }
@@ -201,18 +333,81 @@ void Renderer::set_colours(const Shown& cell, std::string& out) {
     }
 }
 
-std::string Renderer::render(const Frame& frame) {
+void Renderer::clear(std::string& out) {
+    const std::uint32_t black = black_code(traits_);
+    out += "\x1b[0m";
+    fg_ = bg_ = unknown_colour;
+    cursor_row_ = cursor_column_ = -1;
+    if (traits_.back_colour_erase) {
+        // The erase fills with the current background: black everywhere at once.
+        set_colours(Shown{0x20, any_colour, black}, out);
+        out += "\x1b[2J";
+        std::fill(mirror_.begin(), mirror_.end(), Shown{0x20, any_colour, black});
+    } else {
+        // The erase shows the terminal's own background: every cell is painted.
+        out += "\x1b[2J";
+        std::fill(mirror_.begin(), mirror_.end(), Shown{0x20, any_colour, unknown_colour});
+        const auto paint = [&](int row, int from, int to) {
+            if (from >= to) return;
+            move_to(row, from, out);
+            set_colours(Shown{0x20, any_colour, black}, out);
+            out.append(static_cast<std::size_t>(to - from), ' ');
+            cursor_column_ = to >= columns_ ? -1 : to;
+            if (cursor_column_ < 0) cursor_row_ = -1;
+        };
+        for (int row = 0; row < rows_; ++row) {
+            if (row < top() || row >= top() + screen_rows) {
+                paint(row, 0, columns_);
+            } else {
+                paint(row, 0, left());
+                paint(row, left() + screen_columns, columns_);
+            }
+        }
+    }
+}
+
+void Renderer::send_palette(const Frame& frame, std::string& out) {
+    if (mode_ != ColourMode::palette) return;
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string entries;
+    for (int n = 0; n < 16; ++n) {
+        const std::uint32_t i = ansi_index[n];
+        const Rgb c = frame.colours[n];
+        if (palette_known_ && terminal_palette_[i] == c) continue;
+        entries += ';';
+        append_number(entries, i);
+        entries += ";rgb:";
+        for (const std::uint8_t v : {c.r, c.g, c.b}) {
+            entries += hex[v >> 4];
+            entries += hex[v & 15];
+            entries += '/';
+        }
+        entries.pop_back();
+        terminal_palette_[i] = c;
+    }
+    palette_known_ = true;
+    if (!entries.empty()) out += "\x1b]4" + entries + "\x1b\\";
+}
+
+std::string Renderer::render(const Frame& frame, std::size_t budget) {
     std::string out;
+    const bool resumed = !complete_;
+    complete_ = true;
     if (!fits()) {
         if (!notice_shown_) {
             // Plain colours: the notice must be readable whatever the page holds.
             out += "\x1b[0m\x1b[2J";
-            const std::string_view text =
-                small_terminal_notice.substr(0, static_cast<std::size_t>(std::max(columns_, 0)));
-            const int row = std::max(rows_ / 2, 0);
-            const int column = std::max((columns_ - static_cast<int>(text.size())) / 2, 0);
-            out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
-            out += text;
+            const std::string whole = small_terminal_text(rows_, columns_);
+            const std::size_t split = whole.find(". ") + 1;
+            const std::string lines[2] = {whole.substr(0, split), whole.substr(split + 1)};
+            for (int k = 0; k < 2; ++k) {
+                const std::string_view text = std::string_view(lines[k]).substr(
+                    0, static_cast<std::size_t>(std::max(columns_, 0)));
+                const int row = std::max(rows_ / 2 - 1 + k, 0);
+                const int column = std::max((columns_ - static_cast<int>(text.size())) / 2, 0);
+                out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
+                out += text;
+            }
             notice_shown_ = true;
             valid_ = false;
             fg_ = bg_ = unknown_colour;
@@ -220,28 +415,70 @@ std::string Renderer::render(const Frame& frame) {
         }
         return out;
     }
+    if (valid_ && traits_.back_colour_erase && !resumed) {
+        // A new page over most of the old one: an erase in black first is shorter
+        // (not when going on with a frame sent in parts: that would start it again).
+        int differing = 0;
+        for (int i = 0; i < screen_rows * screen_columns; ++i) {
+            differing += wanted(frame, i) == mirror_[i] ? 0 : 1;
+        }
+        valid_ = differing < screen_rows * screen_columns * 3 / 4;
+    }
     if (!valid_) {
-        // Erase in black: the terminals we know fill with the current background.
-        const std::uint32_t black = colour_code(Rgb{0, 0, 0}, mode_);
-        out += "\x1b[0m" + sgr(any_colour, black, mode_) + "\x1b[2J";
-        fg_ = unknown_colour;
-        bg_ = black;
-        cursor_row_ = cursor_column_ = -1;
-        std::fill(mirror_.begin(), mirror_.end(), Shown{0x20, any_colour, black});
+        clear(out);
         valid_ = true;
     }
+    send_palette(frame, out);
     for (int row = 0; row < screen_rows; ++row) {
         for (int column = 0; column < screen_columns; ++column) {
             const int index = row * screen_columns + column;
             const Shown cell = wanted(frame, index);
-            if (cell == mirror_[index]) {
+            if (cell == mirror_[index] ||
+                (cell.fg == any_colour && cell.glyph == mirror_[index].glyph &&
+                 cell.bg == mirror_[index].bg)) {
                 continue;
+            }
+            if (out.size() >= budget) {
+                complete_ = false;
+                return out;
+            }
+            if (traits_.back_colour_erase && cell.fg == any_colour && cell.glyph == 0x20) {
+                int run = 1;
+                while (column + run < screen_columns) {
+                    const Shown next = wanted(frame, index + run);
+                    if (next.glyph != 0x20 || next.bg != cell.bg) break;
+                    ++run;
+                }
+                if (run >= erase_run) {
+                    move_to(top() + row, left() + column, out);
+                    set_colours(cell, out);
+                    out += "\x1b[" + std::to_string(run) + 'X';
+                    std::fill_n(mirror_.begin() + index, run, cell);
+                    column += run - 1;
+                    continue;
+                }
             }
             move_to(top() + row, left() + column, out);
             set_colours(cell, out);
+            const std::size_t glyph_at = out.size();
             append_glyph_utf8(out, cell.glyph);
-            mirror_[index] = cell;
+            mirror_[index] = Shown{cell.glyph, cell.fg == any_colour ? any_colour : fg_, bg_};
             ++cursor_column_;
+            if (traits_.repeat) {
+                // The same cell again and again: the character once, then a repeat.
+                int run = 0;
+                while (column + 1 + run < screen_columns &&
+                       wanted(frame, index + 1 + run) == cell) {
+                    ++run;
+                }
+                const std::string repeat = "\x1b[" + std::to_string(run) + 'b';
+                if (run > 0 && repeat.size() < (out.size() - glyph_at) * run) {
+                    out += repeat;
+                    std::fill_n(mirror_.begin() + index + 1, run, mirror_[index]);
+                    column += run;
+                    cursor_column_ += run;
+                }
+            }
             if (cursor_column_ >= columns_) {
                 cursor_row_ = cursor_column_ = -1;  // autowrap is off: the cursor stuck at the edge
             }
@@ -251,9 +488,11 @@ std::string Renderer::render(const Frame& frame) {
 }
 
 std::string main_screen_text(const Frame& frame, int cursor_row, int cursor_column,
-                             ColourMode mode) {
+                             TerminalTraits traits) {
+    // The palette is the terminal's own again by now: exact colours where it has them.
+    if (traits.mode == ColourMode::palette) traits.mode = ColourMode::truecolor;
     std::string out;
-    const std::uint32_t black = colour_code(Rgb{0, 0, 0}, mode);
+    const std::uint32_t black = colour_code(Rgb{0, 0, 0}, traits, true);
     for (int row = 1; row <= std::min(cursor_row, screen_rows); ++row) {
         const bool last = row == cursor_row;
         int end = last ? std::clamp(cursor_column - 1, 0, screen_columns) : screen_columns;
@@ -261,9 +500,11 @@ std::string main_screen_text(const Frame& frame, int cursor_row, int cursor_colu
             const int index = (row - 1) * screen_columns + column;
             const std::uint8_t glyph = frame.page[2 * index];
             const std::uint8_t attribute = frame.page[2 * index + 1];
-            const std::uint32_t bg = colour_code(frame.colours[(attribute >> 4) & 0x07], mode);
+            const std::uint32_t bg =
+                colour_code(frame.colours[(attribute >> 4) & 0x07], traits, true);
             const std::uint32_t fg =
-                is_blank(glyph) ? any_colour : colour_code(frame.colours[attribute & 0x0F], mode);
+                is_blank(glyph) ? any_colour
+                                : colour_code(frame.colours[attribute & 0x0F], traits, false);
             return std::pair{glyph, std::pair{fg, bg}};
         };
         while (end > 0 && cell(end - 1).second.first == any_colour &&
@@ -271,13 +512,14 @@ std::string main_screen_text(const Frame& frame, int cursor_row, int cursor_colu
             --end;
         }
         std::uint32_t fg = unknown_colour, bg = unknown_colour;
+        bool bold = false;
         for (int column = 0; column < end; ++column) {
             const auto [glyph, colours] = cell(column);
             const std::uint32_t want_fg =
                 colours.first == any_colour || colours.first == fg ? any_colour : colours.first;
             const std::uint32_t want_bg = colours.second == bg ? any_colour : colours.second;
             if (want_fg != any_colour || want_bg != any_colour) {
-                out += sgr(want_fg, want_bg, mode);
+                out += sgr(want_fg, want_bg, traits, bold);
                 fg = want_fg == any_colour ? fg : want_fg;
                 bg = want_bg == any_colour ? bg : want_bg;
             }

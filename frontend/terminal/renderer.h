@@ -6,10 +6,16 @@
 // the cheap way, and an unchanged page gives no bytes at all. Every page byte goes
 // out as its code page 437 glyph in UTF-8, so none reaches the terminal as a control.
 // Terminal rows and columns are 0-based here.
+//
+// Where the terminal lets its palette be redefined, cells are drawn in its 16
+// palette entries and the entries carry the page's colours: a palette change is
+// then one short sequence instead of a repainted page.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,10 +25,35 @@
 
 namespace quimble {
 
-enum class ColourMode { truecolor, cube256, ansi16 };
+// palette: the 16 entries redefined to the page's colours (OSC 4).
+enum class ColourMode { truecolor, cube256, ansi16, palette };
+
+// What the renderer may rely on besides its colour mode.
+struct TerminalTraits {
+    ColourMode mode = ColourMode::truecolor;
+    // An erase fills with the current background (terminfo's bce); else blanks are painted.
+    bool back_colour_erase = true;
+    // The terminal repeats the last character (terminfo's rep, CSI n b).
+    bool repeat = false;
+    // The Linux console: 90-97 set bold and 30-37 do not clear it, so bright
+    // foregrounds are bold with 30-37 and normal ones follow a 22; 8 backgrounds.
+    bool linux_console = false;
+};
 
 // 24-bit when COLORTERM says so, the 256-colour cube when TERM says so, else 16 colours.
 ColourMode colour_mode_from(const char* colorterm, const char* term);
+
+// Reads an environment variable: nullptr when unset.
+using Environment = std::function<const char*(const char*)>;
+// Inside tmux or GNU screen: what the outer terminal says of itself does not hold.
+bool inside_multiplexer(const Environment& env);
+// The colour depth from COLORTERM and TERM, and from what terminals that take 24-bit
+// colour set of themselves (XTERM_VERSION, VTE_VERSION, KITTY_WINDOW_ID,
+// KONSOLE_VERSION, MLTERM); the Linux console from TERM. Background-colour erase is
+// left on: it comes from terminfo.
+TerminalTraits traits_from(const Environment& env);
+// Whether the locale (LC_ALL, LC_CTYPE, LANG, the first set) names UTF-8.
+bool utf8_locale(const Environment& env);
 // The nearest of the 256-colour palette's cube (16-231) and grey ramp (232-255).
 int nearest_256(Rgb c);
 // The nearest of the 16 standard colours, in ANSI order (1 red, 4 blue).
@@ -37,10 +68,19 @@ struct Frame {
 
 inline constexpr std::string_view small_terminal_notice =
     "Please make this window at least 80 x 25.";
+// The notice with the window's size, e.g. "This window is 80 x 24. Please make ...".
+std::string small_terminal_text(int rows, int columns);
+
+// The Linux console's 16 palette entries set to the PC's colours, and its own back.
+std::string linux_pc_palette();
+inline constexpr std::string_view linux_palette_reset = "\x1b]R";
+// The terminal's own palette back after OSC 4.
+inline constexpr std::string_view palette_reset = "\x1b]104\x1b\\";
 
 class Renderer {
 public:
     explicit Renderer(ColourMode mode, int rows = screen_rows, int columns = screen_columns);
+    explicit Renderer(TerminalTraits traits, int rows = screen_rows, int columns = screen_columns);
 
     // The terminal's size; what it shows must be drawn again.
     void resize(int rows, int columns);
@@ -48,7 +88,11 @@ public:
     void invalidate();
     // The bytes that make the terminal show `frame`; empty when it already does.
     // A terminal too small for the page gets the notice instead, once.
-    std::string render(const Frame& frame);
+    // With a budget: about that many bytes at most, ending between cells; complete()
+    // says whether the terminal then shows the whole frame, and the next call goes on
+    // from what it does show (with whatever frame is newest by then).
+    std::string render(const Frame& frame, std::size_t budget = SIZE_MAX);
+    bool complete() const { return complete_; }
 
     bool fits() const { return rows_ >= screen_rows && columns_ >= screen_columns; }
     int top() const { return (rows_ - screen_rows) / 2; }
@@ -64,7 +108,10 @@ private:
     Shown wanted(const Frame& frame, int index) const;
     void move_to(int row, int column, std::string& out);
     void set_colours(const Shown& cell, std::string& out);
+    void clear(std::string& out);
+    void send_palette(const Frame& frame, std::string& out);
 
+    TerminalTraits traits_;
     ColourMode mode_;
     int rows_;
     int columns_;
@@ -75,6 +122,9 @@ private:
     std::uint32_t bg_;
     int cursor_row_ = -1;  // -1: unknown
     int cursor_column_ = -1;
+    std::array<Rgb, 16> terminal_palette_{};  // palette mode: the entries as last sent
+    bool palette_known_ = false;
+    bool complete_ = true;
 };
 
 // What stays on the main screen when the game ends: rows 1 to cursor_row - 1 in
@@ -82,6 +132,10 @@ private:
 // and CR LF), then the cursor row up to cursor_column, so the shell's prompt follows
 // where the game's cursor stood.
 std::string main_screen_text(const Frame& frame, int cursor_row, int cursor_column,
-                             ColourMode mode);
+                             TerminalTraits traits);
+inline std::string main_screen_text(const Frame& frame, int cursor_row, int cursor_column,
+                                    ColourMode mode) {
+    return main_screen_text(frame, cursor_row, cursor_column, TerminalTraits{.mode = mode});
+}
 
 }  // namespace quimble

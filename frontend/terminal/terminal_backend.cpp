@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <stdexcept>
 #include <string_view>
 
 #include "frontend/terminal/terminfo.h"
@@ -15,6 +16,21 @@
 namespace quimble {
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// How long the questions at start may take to be answered.
+constexpr Duration probe_patience = 500ms;
+// A terminal that stops answering status requests gets frames again after this.
+constexpr Duration status_patience = 5s;
+constexpr std::string_view status_request = "\x1b[5n";
+constexpr std::string_view status_answer = "\x1b[0n";
+// The palette entry 0 query, fenced by device attributes.
+constexpr std::string_view probe_request = "\x1b]4;0;?\x1b\\\x1b[c";
+
+const char* environment(const char* name) {
+    return std::getenv(name);
+}
 
 KeyDecoder::Flavour flavour_from(const char* term) {
     return KeyDecoder::flavour_of(term != nullptr ? term : "");
@@ -24,25 +40,103 @@ Frame frame_of(const Display& display) {
     return Frame{display.screen.page(), display.colours, display.blink_visible};
 }
 
+TerminalTraits traits_of_this_terminal() {
+    TerminalTraits traits = traits_from(environment);
+    const TerminalInfo info = read_terminfo_from_environment();
+    traits.back_colour_erase = info.back_colour_erase;
+    traits.repeat = info.repeat;
+    return traits;
+}
+
+// The column the cursor report in `answer` gives, 0 when there is none.
+int reported_column(std::string_view answer) {
+    const std::size_t at = answer.find("\x1b[");
+    const std::size_t semi = answer.find(';', at);
+    const std::size_t end = answer.find('R', semi);
+    if (at == std::string_view::npos || semi == std::string_view::npos ||
+        end == std::string_view::npos) {
+        return 0;
+    }
+    return std::atoi(std::string(answer.substr(semi + 1, end - semi - 1)).c_str());
+}
+
 }  // namespace
 
 TerminalBackend::TerminalBackend(Clock& clock)
     : clock_(clock),
       decoder_(flavour_from(std::getenv("TERM"))),
-      renderer_(colour_mode_from(std::getenv("COLORTERM"), std::getenv("TERM"))) {
+      traits_(traits_of_this_terminal()),
+      renderer_(traits_) {
     decoder_.use_terminal_keys(read_terminfo_from_environment().keys);
+    if (!utf8_locale(environment)) {
+        // Is the terminal UTF-8 anyway? A two-byte character moves it one column or two.
+        const std::string answer =
+            session_.ask("\r\xc3\xa9\x1b[6n",
+                         std::chrono::duration_cast<std::chrono::milliseconds>(probe_patience));
+        const int column = reported_column(answer);
+        session_.write_all("\r\x1b[K");
+        if (column == 3) {
+            const char* lang = std::getenv("LANG");
+            throw std::runtime_error(
+                std::string("the terminal does not show UTF-8 and the locale (LANG=") +
+                (lang ? lang : "") +
+                ") is not UTF-8 either; start the game with a UTF-8 locale, for example "
+                "LANG=C.UTF-8, in a terminal that shows UTF-8");
+        }
+    }
+    session_.enter();
+    if (traits_.linux_console) {
+        session_.write_all(linux_pc_palette());
+        palette_back_ = linux_palette_reset;
+        update_give_back();
+    } else {
+        session_.write_all(probe_request);
+    }
+    probe_until_ = clock_.now() + probe_patience;
+    grow();
     const auto [rows, columns] = session_.size();
     renderer_.resize(rows, columns);
+}
+
+void TerminalBackend::update_give_back() {
+    session_.set_give_back(palette_back_ + size_back_);
+}
+
+void TerminalBackend::grow() {
+    const auto [rows, columns] = session_.size();
+    if ((rows >= screen_rows && columns >= screen_columns) || traits_.linux_console ||
+        inside_multiplexer(environment)) {
+        return;  // a pane or a console cannot be grown from inside
+    }
+    size_back_ = "\x1b[8;" + std::to_string(rows) + ';' + std::to_string(columns) + 't';
+    update_give_back();
+    const int want_rows = std::max(rows, screen_rows),
+              want_columns = std::max(columns, screen_columns);
+    session_.write_all("\x1b[8;" + std::to_string(want_rows) + ';' + std::to_string(want_columns) +
+                       't');
+    const auto until = clock_.now() + 300ms;
+    while (clock_.now() < until) {
+        const auto [r, c] = session_.size();
+        if (r >= want_rows && c >= want_columns) break;
+        pollfd signals{session_.signal_fd(), POLLIN, 0};
+        ::poll(&signals, 1, 20);
+    }
 }
 
 void TerminalBackend::handle_signals() {
     const TerminalSession::Signals s = session_.take_signals();
     if (s.stop) {
+        session_.write_all(unsent_);
+        unsent_.clear();
+        awaiting_status_ = false;
         session_.leave();
         std::raise(SIGSTOP);  // the shell's job control takes over until SIGCONT
         session_.enter();
     } else if (s.continued) {
         session_.enter();  // stopped from outside: the modes may be anyone's now
+    }
+    if ((s.stop || s.continued) && traits_.linux_console) {
+        session_.write_all(linux_pc_palette());  // leaving gave the console its own back
     }
     if (s.stop || s.continued || s.resized) {
         const auto [rows, columns] = session_.size();
@@ -52,24 +146,114 @@ void TerminalBackend::handle_signals() {
 }
 
 bool TerminalBackend::present(const Display& display, Duration now) {
-    const bool changed = dirty_ || display.screen.generation() != shown_generation_ ||
+    if (!unsent_.empty()) {
+        unsent_.erase(0, session_.write_some(unsent_));
+        if (!unsent_.empty()) return false;
+    }
+    if (awaiting_status_ && now - status_asked_at_ < status_patience) {
+        return false;
+    }
+    awaiting_status_ = false;
+    const bool changed = dirty_ || !renderer_.complete() ||
+                         display.screen.generation() != shown_generation_ ||
                          display.colours != shown_colours_ || display.blink_visible != shown_blink_;
     if (!changed) {
         return true;
     }
-    if (now < next_frame_at_) {
+    if (now < next_frame_at_ && renderer_.complete()) {
         return false;
     }
-    const std::string out = renderer_.render(frame_of(display));
+    std::string out = renderer_.render(frame_of(display), answers_ ? budget_ : SIZE_MAX);
     dirty_ = false;
     shown_generation_ = display.screen.generation();
     shown_colours_ = display.colours;
     shown_blink_ = display.blink_visible;
     if (!out.empty()) {
-        session_.write_all(out);
+        if (answers_) {
+            out += status_request;
+            awaiting_status_ = true;
+            status_asked_at_ = now;
+            asked_after_ = out.size();
+        }
+        unsent_ = out.substr(session_.write_some(out));
         next_frame_at_ = now + frame_interval;
     }
-    return true;
+    return unsent_.empty();
+}
+
+std::string TerminalBackend::take_answers(std::string bytes, Duration now) {
+    const std::string in = held_input_ + bytes;
+    held_input_.clear();
+    std::string keys;
+    bool palette_answered = false;
+    std::size_t i = 0;
+    while (i < in.size()) {
+        const std::string_view rest = std::string_view(in).substr(i);
+        if (rest.size() < 2 || rest[0] != '\x1b' || (rest[1] != '[' && rest[1] != ']')) {
+            keys += in[i++];
+            continue;
+        }
+        if (rest[1] == ']') {
+            // Only the palette answer is taken; other strings are the decoder's.
+            const std::size_t bel = rest.find('\a'), st = rest.find("\x1b\\");
+            const std::size_t end = std::min(bel, st);
+            if (!rest.starts_with("\x1b]4;") && !std::string_view("\x1b]4;").starts_with(rest)) {
+                keys += in[i++];
+                continue;
+            }
+            if (end == std::string_view::npos) {
+                held_input_ = rest;  // the rest of it is on its way
+                break;
+            }
+            palette_answered = palette_answered || probing_;
+            i += end + (end == bel ? 1 : 2);
+            continue;
+        }
+        std::size_t j = 2;
+        while (j < rest.size() &&
+               ((rest[j] >= '0' && rest[j] <= '9') || rest[j] == ';' || rest[j] == '?')) {
+            ++j;
+        }
+        if (j >= rest.size()) {
+            if (probing_ || awaiting_status_) {
+                held_input_ = rest;
+                break;
+            }
+            keys += rest;
+            break;
+        }
+        const std::string_view sequence = rest.substr(0, j + 1);
+        if (sequence == status_answer) {
+            if (awaiting_status_) {
+                // A slow reader sets the size of the parts; a fast one lifts the limit.
+                const double seconds =
+                    std::chrono::duration<double>(now - status_asked_at_).count();
+                budget_ = seconds < 0.05
+                              ? SIZE_MAX
+                              : std::max<std::size_t>(
+                                    256, static_cast<std::size_t>(
+                                             static_cast<double>(asked_after_) * 0.1 / seconds));
+            }
+            awaiting_status_ = false;
+        } else if (rest[2] == '?' && rest[j] == 'c') {
+            // Device attributes: every question before it has been answered.
+            answers_ = true;
+            probing_ = false;
+        } else if (!(probing_ && rest[j] == 'R')) {
+            keys += sequence;
+        }
+        i += sequence.size();
+    }
+    if (palette_answered) {
+        traits_.mode = ColourMode::palette;
+        const auto [rows, columns] = session_.size();
+        renderer_ = Renderer(traits_, rows, columns);
+        palette_back_ = palette_reset;
+        update_give_back();
+        dirty_ = true;
+    }
+    if (probing_ && now >= probe_until_) probing_ = false;
+    return keys;
 }
 
 bool TerminalBackend::collect(Keyboard& keyboard, Duration now) {
@@ -81,17 +265,26 @@ bool TerminalBackend::collect(Keyboard& keyboard, Duration now) {
     if (n < 0) {
         return false;
     }
-    const auto keys = decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), now);
-    for (const KeyEvent& key : keys) {
+    const std::string keys = take_answers(std::string(bytes, static_cast<std::size_t>(n)), now);
+    bool any = false;
+    for (const KeyEvent& key : decoder_.feed(keys, now)) {
         keyboard.push(key);
+        any = true;
     }
-    return !keys.empty();
+    return any;
 }
 
 void TerminalBackend::pump(const Display& display, Keyboard& keyboard, Duration deadline) {
     for (;;) {
         const Duration now = clock_.now();
         bool got_keys = false;
+        if (probing_ && now >= probe_until_) {
+            probing_ = false;
+            for (const KeyEvent& key : decoder_.feed(take_answers("", now), now)) {
+                keyboard.push(key);
+                got_keys = true;
+            }
+        }
         for (const KeyEvent& key : decoder_.advance(now)) {
             keyboard.push(key);
             got_keys = true;
@@ -102,14 +295,20 @@ void TerminalBackend::pump(const Display& display, Keyboard& keyboard, Duration 
         if (const auto t = decoder_.wake_at()) {
             wake = std::min(wake, *t);
         }
-        if (!drawn) {
-            wake = std::min(wake, next_frame_at_);
+        if (probing_) {
+            wake = std::min(wake, probe_until_);
+        }
+        if (!drawn && unsent_.empty()) {
+            wake = std::min(wake,
+                            awaiting_status_ ? status_asked_at_ + status_patience : next_frame_at_);
         }
         const Duration wait = got_keys ? Duration{0} : std::max(wake - now, Duration{0});
         const timespec timeout{static_cast<std::time_t>(wait.count() / 1'000'000'000),
                                static_cast<long>(wait.count() % 1'000'000'000)};
-        pollfd fds[2] = {{session_.input_fd(), POLLIN, 0}, {session_.signal_fd(), POLLIN, 0}};
-        if (::ppoll(fds, 2, &timeout, nullptr) < 0 && errno != EINTR) {
+        pollfd fds[3] = {{session_.input_fd(), POLLIN, 0},
+                         {session_.signal_fd(), POLLIN, 0},
+                         {session_.output_fd(), POLLOUT, 0}};
+        if (::ppoll(fds, unsent_.empty() ? 2 : 3, &timeout, nullptr) < 0 && errno != EINTR) {
             throw TerminalLost{};
         }
         if ((fds[1].revents & POLLIN) != 0) {
@@ -128,12 +327,13 @@ void TerminalBackend::pump(const Display& display, Keyboard& keyboard, Duration 
 }
 
 void TerminalBackend::finish(const Display& display) {
-    session_.leave();
     const TextScreen& screen = display.screen;
     const std::string text =
-        main_screen_text(frame_of(display), screen.cursor_row(), screen.cursor_column(),
-                         colour_mode_from(std::getenv("COLORTERM"), std::getenv("TERM")));
+        main_screen_text(frame_of(display), screen.cursor_row(), screen.cursor_column(), traits_);
     try {
+        session_.write_all(unsent_);  // a half-sent frame ends before anything else
+        unsent_.clear();
+        session_.leave();
         session_.write_all(text);
     } catch (const TerminalLost&) {
         // Gone already: there is nobody to show it to.

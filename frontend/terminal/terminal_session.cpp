@@ -2,42 +2,75 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <vector>
 
 namespace quimble {
 
 namespace {
 
-constexpr std::string_view enter_sequence = "\x1b[?1049h\x1b[?25l\x1b[?7l";
-constexpr std::string_view leave_sequence = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+constexpr std::string_view enter_sequence = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?2004h";
+// CAN first: it ends any sequence a slow terminal got only half of when a signal came.
+constexpr std::string_view clear_sequence = "\x18\x1b[0m\x1b[H\x1b[2J";
+constexpr std::string_view leave_sequence = "\x1b[0m\x1b[?2004l\x1b[?25h\x1b[?7h\x1b[?1049l";
 
-// What the handlers need, set up before any handler is installed.
+// What the handlers need, set up before any handler is installed. The whole way back
+// is one buffer, so a handler writes it with a single call.
 termios saved_modes;
 volatile std::sig_atomic_t terminal_held = 0;
 int wake_pipe[2] = {-1, -1};
 std::terminate_handler previous_terminate = nullptr;
+// Two buffers: a new way back is written into the one not in use, then the index
+// flips, so a handler on any thread reads a whole one.
+char give_back_bytes[2][512];
+std::sig_atomic_t give_back_lengths[2] = {0, 0};
+volatile std::sig_atomic_t give_back_index = 0;
 
-constexpr std::array<int, 9> ending_signals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT,
-                                               SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// Every signal whose default action ends the process (KILL and STOP cannot be caught).
+std::vector<int> ending_signals() {
+    std::vector<int> s = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                          SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                          SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+#ifdef SIGSTKFLT
+    s.push_back(SIGSTKFLT);
+#endif
+    for (int n = SIGRTMIN; n <= SIGRTMAX; ++n) s.push_back(n);
+    return s;
+}
 constexpr std::array<int, 3> waking_signals = {SIGWINCH, SIGTSTP, SIGCONT};
-std::array<struct sigaction, ending_signals.size()> old_ending{};
-std::array<struct sigaction, waking_signals.size()> old_waking{};
+std::array<struct sigaction, NSIG> old_actions{};
+
+void compose_give_back(std::string_view extra) {
+    std::string all;
+    all += clear_sequence;
+    all += extra;
+    all += leave_sequence;
+    const int next = 1 - give_back_index;
+    const std::size_t n = std::min(all.size(), sizeof give_back_bytes[next]);
+    std::memcpy(give_back_bytes[next], all.data(), n);
+    give_back_lengths[next] = static_cast<std::sig_atomic_t>(n);
+    give_back_index = next;
+}
 
 // Async-signal-safe: write() and tcsetattr() only.
 void give_back_now() {
     if (terminal_held) {
         terminal_held = 0;
-        [[maybe_unused]] auto n =
-            ::write(STDOUT_FILENO, leave_sequence.data(), leave_sequence.size());
+        const int i = give_back_index;
+        [[maybe_unused]] auto n = ::write(STDOUT_FILENO, give_back_bytes[i],
+                                          static_cast<std::size_t>(give_back_lengths[i]));
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
     }
 }
@@ -63,6 +96,31 @@ void on_terminate() {
     std::abort();
 }
 
+// Changes to what the handlers read happen with the signals held back.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t all;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_BLOCK, &all, &old_);
+    }
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
+private:
+    sigset_t old_;
+};
+
+// A second open of the terminal, so that non-blocking output does not change the
+// descriptor the shell shares with us.
+int open_output() {
+    char path[256];
+    if (::ttyname_r(STDOUT_FILENO, path, sizeof path) == 0) {
+        const int fd = ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) return fd;
+    }
+    return ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);  // shares the blocking mode: still works
+}
+
 }  // namespace
 
 TerminalSession::TerminalSession() {
@@ -75,43 +133,57 @@ TerminalSession::TerminalSession() {
     if (::pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         throw std::runtime_error("cannot make the signal pipe");
     }
+    out_fd_ = open_output();
+    compose_give_back("");
     struct sigaction ending {};
     ending.sa_handler = on_ending_signal;
     ending.sa_flags = SA_RESETHAND;
     sigemptyset(&ending.sa_mask);
-    for (std::size_t i = 0; i < ending_signals.size(); ++i) {
-        ::sigaction(ending_signals[i], nullptr, &old_ending[i]);
+    for (const int s : ending_signals()) {
+        ::sigaction(s, nullptr, &old_actions[s]);
         // A signal ignored by whoever started us (nohup) stays ignored.
-        if (old_ending[i].sa_handler != SIG_IGN) {
-            ::sigaction(ending_signals[i], &ending, nullptr);
+        if (old_actions[s].sa_handler != SIG_IGN) {
+            ::sigaction(s, &ending, nullptr);
         }
     }
     struct sigaction waking {};
     waking.sa_handler = on_waking_signal;
     waking.sa_flags = SA_RESTART;
     sigemptyset(&waking.sa_mask);
-    for (std::size_t i = 0; i < waking_signals.size(); ++i) {
-        ::sigaction(waking_signals[i], &waking, &old_waking[i]);
+    for (const int s : waking_signals) {
+        ::sigaction(s, &waking, &old_actions[s]);
     }
     previous_terminate = std::set_terminate(on_terminate);
-    enter();
+    set_raw();
 }
 
 TerminalSession::~TerminalSession() {
     leave();
     std::set_terminate(previous_terminate);
-    for (std::size_t i = 0; i < ending_signals.size(); ++i) {
-        ::sigaction(ending_signals[i], &old_ending[i], nullptr);
+    for (const int s : ending_signals()) {
+        ::sigaction(s, &old_actions[s], nullptr);
     }
-    for (std::size_t i = 0; i < waking_signals.size(); ++i) {
-        ::sigaction(waking_signals[i], &old_waking[i], nullptr);
+    for (const int s : waking_signals) {
+        ::sigaction(s, &old_actions[s], nullptr);
     }
     ::close(wake_pipe[0]);
     ::close(wake_pipe[1]);
     wake_pipe[0] = wake_pipe[1] = -1;
+    if (out_fd_ >= 0) ::close(out_fd_);
+}
+
+void TerminalSession::set_give_back(std::string_view bytes) {
+    const SignalsHeld held;
+    compose_give_back(bytes.substr(0, 255));
 }
 
 void TerminalSession::enter() {
+    set_raw();
+    entered_ = true;
+    write_all(enter_sequence);
+}
+
+void TerminalSession::set_raw() {
     termios raw = saved_modes;
     // What cfmakeraw does: bytes as typed, nothing echoed, Ctrl+C a character.
     raw.c_iflag &=
@@ -124,18 +196,24 @@ void TerminalSession::enter() {
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     terminal_held = 1;
-    entered_ = true;
-    write_all(enter_sequence);
+    raw_ = true;
 }
 
 void TerminalSession::leave() {
     if (!entered_) {
+        if (raw_) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_modes);
+        raw_ = false;
+        terminal_held = 0;
         return;
     }
     entered_ = false;
+    raw_ = false;
     terminal_held = 0;
     try {
-        write_all(leave_sequence);
+        // Without the CAN: the caller finished any frame it had begun.
+        const int i = give_back_index;
+        write_all(std::string_view(give_back_bytes[i] + 1,
+                                   static_cast<std::size_t>(give_back_lengths[i]) - 1));
     } catch (const TerminalLost&) {
         // Nothing to show it on; the modes are still worth putting back.
     }
@@ -173,20 +251,53 @@ std::pair<int, int> TerminalSession::size() const {
     return {ws.ws_row, ws.ws_col};
 }
 
-void TerminalSession::write_all(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+std::size_t TerminalSession::write_some(std::string_view text) {
+    std::size_t taken = 0;
+    while (taken < text.size()) {
+        const ssize_t n = ::write(out_fd_, text.data() + taken, text.size() - taken);
         if (n > 0) {
-            text.remove_prefix(static_cast<std::size_t>(n));
+            taken += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd out{STDOUT_FILENO, POLLOUT, 0};
-            ::poll(&out, 1, 100);
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
         } else {
             throw TerminalLost{};
         }
     }
+    return taken;
+}
+
+void TerminalSession::write_all(std::string_view text) {
+    while (!text.empty()) {
+        text.remove_prefix(write_some(text));
+        if (!text.empty()) {
+            pollfd out{out_fd_, POLLOUT, 0};
+            if (::poll(&out, 1, 1000) < 0 && errno != EINTR) throw TerminalLost{};
+            if ((out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) throw TerminalLost{};
+        }
+    }
+}
+
+std::string TerminalSession::ask(std::string_view request, std::chrono::milliseconds patience) {
+    write_all(std::string(request) + "\x1b[c");
+    const auto until = std::chrono::steady_clock::now() + patience;
+    std::string answer;
+    for (;;) {
+        // The device attributes answer: ESC [ ? ... c.
+        const std::size_t at = answer.find("\x1b[?");
+        if (at != std::string::npos && answer.find('c', at) != std::string::npos) break;
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&in, 1, static_cast<int>(left.count())) <= 0) continue;
+        char bytes[256];
+        const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        if (n <= 0) break;
+        answer.append(bytes, static_cast<std::size_t>(n));
+    }
+    return answer;
 }
 
 }  // namespace quimble

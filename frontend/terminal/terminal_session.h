@@ -1,12 +1,19 @@
-// Holding the terminal: raw mode, the alternate screen, a hidden cursor and no
-// autowrap while the game runs, everything as it was afterwards, on every way out.
+// Holding the terminal: raw mode, the alternate screen, a hidden cursor, no autowrap
+// and bracketed paste while the game runs, everything as it was afterwards, on every
+// way out.
 //
-// Signals that end the program (TERM, HUP, INT, QUIT and the crash signals) give
-// the terminal back right in the handler, with async-signal-safe calls only, and
-// then take their default action. Resize, stop and continue only wake the program
-// through a pipe; the work is done outside the handler.
+// Every signal whose default action ends the program gives the terminal back right
+// in the handler, with async-signal-safe calls only, and then takes its default
+// action. Resize, stop and continue only wake the program through a pipe; the work is
+// done outside the handler.
+//
+// Output goes through a descriptor of its own that never blocks, so a terminal that
+// reads slowly holds nothing up; the caller keeps what the terminal did not take yet.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -17,20 +24,27 @@ struct TerminalLost {};
 
 class TerminalSession {
 public:
-    // Takes over standard input and output; std::runtime_error when they are not a terminal.
+    // Takes over standard input and output in raw mode (enter() shows the game's
+    // screen); std::runtime_error when they are not a terminal.
     TerminalSession();
     ~TerminalSession();
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;
 
     // Raw mode (no echo, no line editing, no signals from keys), alternate screen,
-    // hidden cursor, autowrap off.
+    // hidden cursor, autowrap off, bracketed paste.
     void enter();
-    // SGR reset, cursor shown, autowrap on, main screen, the saved terminal modes.
+    // The page cleared in the default colours (so a terminal without an alternate
+    // screen is left clean), the give-back bytes, SGR reset, cursor shown, autowrap
+    // on, bracketed paste off, main screen, the saved terminal modes.
     void leave();
     bool entered() const { return entered_; }
+    // What else the terminal gets back on every way out, signals included: its own
+    // palette, its size. At most 255 bytes; written after the page is cleared.
+    void set_give_back(std::string_view bytes);
 
     int input_fd() const;
+    int output_fd() const { return out_fd_; }
     // Readable when a resize, stop or continue is waiting to be handled.
     int signal_fd() const;
     struct Signals {
@@ -42,11 +56,22 @@ public:
 
     // rows, columns (25 x 80 when the terminal does not say).
     std::pair<int, int> size() const;
-    // The whole text in one write; TerminalLost when the terminal is gone.
+    // As much of `text` as the terminal takes now, without waiting; the count taken.
+    // TerminalLost when the terminal is gone.
+    std::size_t write_some(std::string_view text);
+    // The whole text, waiting as long as the terminal needs; TerminalLost when it is gone.
     void write_all(std::string_view text);
+    // Writes `request` and a device-attributes request after it, then reads until the
+    // terminal's answer to the latter (every terminal answers that one, in order) or
+    // for at most `patience`; the bytes read. Only for questions asked before anything
+    // else reads the keys: what it reads is not seen as keys.
+    std::string ask(std::string_view request, std::chrono::milliseconds patience);
 
 private:
+    void set_raw();
     bool entered_ = false;
+    bool raw_ = false;
+    int out_fd_ = -1;
 };
 
 }  // namespace quimble

@@ -34,6 +34,7 @@ TerminalInfo read_terminfo(const std::string& term) {
     info.known = true;
     info.cursor_addressing = present(tigetstr(const_cast<char*>("cup")));
     info.back_colour_erase = tigetflag(const_cast<char*>("bce")) > 0;
+    info.repeat = present(tigetstr(const_cast<char*>("rep")));
     for (const char* name : key_capabilities) {
         const char* s = tigetstr(const_cast<char*>(name));
         if (present(s) && *s != '\0') info.keys.emplace(name, s);

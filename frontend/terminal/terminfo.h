@@ -15,6 +15,7 @@ struct TerminalInfo {
     bool known = false;              // the entry was found
     bool cursor_addressing = false;  // cup
     bool back_colour_erase = false;  // bce
+    bool repeat = false;             // rep: repeats the last character
     // Key capabilities (kf1...kf12, kdch1, kbs, kent, kcuu1, kcud1, kcub1, kcuf1, khome,
     // kend, kich1, kpp, knp) by capability name; only those the entry has.
     std::map<std::string, std::string> keys;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -75,14 +76,15 @@ private:
 // The terminal's two screens, from the game's output split at the alternate-screen
 // switches.
 struct Screens {
+    TinyTerminal::Options options;
     TinyTerminal alternate;  // what the game drew while it held the terminal
     TinyTerminal main;       // the shell's screen, before the game and after it
     std::string before;      // bytes for the main screen before the game took over
     std::string after;       // bytes for the main screen after the game gave it back
     bool holding = false;    // the alternate screen is showing
 
-    Screens(std::string_view out, int rows, int columns)
-        : alternate(rows, columns), main(rows, columns) {
+    Screens(std::string_view out, int rows, int columns, TinyTerminal::Options o = {})
+        : options(o), alternate(rows, columns, o), main(rows, columns, o) {
         std::size_t pos = 0;
         int switches = 0;
         for (;;) {
@@ -100,7 +102,7 @@ struct Screens {
             pos = next + marker.size();
             holding = !holding;
             ++switches;
-            if (holding) alternate = TinyTerminal(rows, columns);  // entered blank
+            if (holding) alternate = TinyTerminal(rows, columns, options);  // entered blank
         }
     }
 };
@@ -111,7 +113,7 @@ struct PageView {
     int top = 0;
     int left = 0;
 
-    const TinyTerminal::Cell& at(int row, int column) const {
+    TinyTerminal::Cell at(int row, int column) const {
         return terminal.at(top + row - 1, left + column - 1);
     }
     std::u32string text(int row, int column, int length) const {
@@ -171,16 +173,33 @@ int cells_unlike(const PageView& view, const std::vector<std::uint8_t>& picture)
 
 // The environment of a player's terminal, decided before fork; an empty `term` leaves
 // TERM unset.
-std::vector<std::string> game_environment(const std::string& term = "xterm-256color") {
+std::vector<std::string> game_environment(const std::string& term = "xterm-256color",
+                                          const std::string& colorterm = "truecolor",
+                                          const std::string& lang = "C.UTF-8") {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string_view entry = *e;
-        if (!entry.starts_with("TERM=") && !entry.starts_with("COLORTERM=")) {
+        // What another terminal around the test says of itself must not reach the game.
+        static constexpr std::string_view dropped[] = {"TERM=",
+                                                       "COLORTERM=",
+                                                       "TMUX=",
+                                                       "STY=",
+                                                       "XTERM_VERSION=",
+                                                       "VTE_VERSION=",
+                                                       "KITTY_WINDOW_ID=",
+                                                       "KONSOLE_VERSION=",
+                                                       "MLTERM=",
+                                                       "LANG=",
+                                                       "LC_ALL=",
+                                                       "LC_CTYPE="};
+        if (std::none_of(std::begin(dropped), std::end(dropped),
+                         [&](std::string_view d) { return entry.starts_with(d); })) {
             env.emplace_back(entry);
         }
     }
     if (!term.empty()) env.emplace_back("TERM=" + term);
-    env.emplace_back("COLORTERM=truecolor");
+    if (!colorterm.empty()) env.emplace_back("COLORTERM=" + colorterm);
+    env.emplace_back("LANG=" + lang);
     return env;
 }
 
@@ -227,6 +246,8 @@ struct Launch {
     int rows = 25;
     int columns = 80;
     std::string term = "xterm-256color";
+    std::string colorterm = "truecolor";  // empty: unset
+    std::string lang = "C.UTF-8";
     std::vector<std::string> arguments{"--mute"};
 };
 
@@ -262,7 +283,7 @@ public:
         std::string program = launch.program.string();
         std::vector<std::string> args{program};
         args.insert(args.end(), launch.arguments.begin(), launch.arguments.end());
-        std::vector<std::string> env = game_environment(launch.term);
+        std::vector<std::string> env = game_environment(launch.term, launch.colorterm, launch.lang);
         std::vector<char*> argv = pointers(args), envp = pointers(env);
         const std::string folder = folder_.path().string();
         winsize size{};
@@ -270,6 +291,8 @@ public:
         size.ws_col = static_cast<unsigned short>(launch.columns);
         pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ == 0) {
+            const rlimit no_core{0, 0};  // the signal tests end games with core-dumping signals
+            ::setrlimit(RLIMIT_CORE, &no_core);
             ::dup2(errors[1], STDERR_FILENO);
             if (::chdir(folder.c_str()) == 0) ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
@@ -329,9 +352,28 @@ public:
         return status_;
     }
 
+    // Waits for `request` in the output (after what was answered already), then
+    // answers it as a terminal would.
+    bool answer(std::string_view request, std::string_view reply) {
+        const std::size_t from = answered_;
+        if (!wait_until(
+                [&](const Screens&) { return output_.find(request, from) != std::string::npos; })) {
+            return false;
+        }
+        answered_ = output_.find(request, from) + request.size();
+        send(reply);
+        return true;
+    }
+
     const std::string& output() const { return output_; }
     const std::string& errors() const { return errors_; }
     Screens screens() const { return Screens(output_, launch_.rows, launch_.columns); }
+    // The whole output on one screen, as a terminal without an alternate screen shows it.
+    TinyTerminal one_screen(TinyTerminal::Options options = {}) const {
+        TinyTerminal t(launch_.rows, launch_.columns, options);
+        t.play(output_);
+        return t;
+    }
     PageView page(const TinyTerminal& t) const {
         return {t, (launch_.rows - 25) / 2, (launch_.columns - 80) / 2};
     }
@@ -355,6 +397,7 @@ private:
     int master_ = -1;
     int errors_fd_ = -1;
     std::string output_;
+    std::size_t answered_ = 0;
     std::string errors_;
     bool output_ended_ = false;
     bool errors_ended_ = false;
@@ -668,6 +711,149 @@ TEST_F(EndToEnd, AnInstalledCopyFindsItsPictures) {
     game.send("\x1b");
     EXPECT_TRUE(exited_with(game.wait_for_end(), 0));
     EXPECT_EQ(game.errors(), "");
+}
+
+// Every signal whose default action ends the program, at the title and while the
+// tiles' tones play: the terminal is given back before the signal's own action.
+struct SignalCase {
+    int number;
+    bool during_tones;
+};
+
+std::vector<SignalCase> signal_cases() {
+    std::vector<int> numbers = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP,  SIGABRT,
+                                SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2,  SIGPIPE,
+                                SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ,  SIGVTALRM,
+                                SIGPROF, SIGIO,   SIGPWR,    SIGSYS,  SIGRTMIN, SIGRTMAX};
+    std::vector<SignalCase> cases;
+    for (const int n : numbers) cases.push_back({n, false}), cases.push_back({n, true});
+    return cases;
+}
+
+class EndingSignal : public EndToEnd, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(EndingSignal, GivesTheTerminalBackThenEndsTheProgram) {
+    const auto [number, during_tones] = GetParam();
+    PtyGame game;
+    if (!game.start()) GTEST_SKIP() << game.failure();
+    ASSERT_TRUE(title_shown(game));
+    if (during_tones) {
+        game.send(" ");
+        ASSERT_TRUE(
+            game.wait_for_page([](const PageView& p) { return p.text(23, 38, 5) == U"....."; }));
+        game.send("crane\r");
+        // The first tile's letter shows while its tone plays; four more follow.
+        ASSERT_TRUE(game.wait_for_page([](const PageView& p) { return p.text(4, 30, 1) == U"C"; }));
+    }
+    ASSERT_TRUE(raw_mode(game.modes()));
+    ASSERT_EQ(::kill(game.pid(), number), 0);
+    const auto status = game.wait_for_end();
+    ASSERT_TRUE(status) << "the game did not end";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == number) << "wait status " << *status;
+    const std::string& out = game.output();
+    const std::size_t reset = out.rfind("\x1b[0m\x1b[H\x1b[2J");
+    ASSERT_NE(reset, std::string::npos) << "the page was not cleared in plain colours";
+    const std::string_view ending = std::string_view(out).substr(reset);
+    EXPECT_NE(ending.find("\x1b[?2004l"), std::string_view::npos);
+    EXPECT_NE(ending.find("\x1b[?25h"), std::string_view::npos);
+    EXPECT_NE(ending.find("\x1b[?7h"), std::string_view::npos);
+    EXPECT_TRUE(out.ends_with(leave_alternate));
+    EXPECT_TRUE(cooked_mode(game.modes()));
+    // Where there is no alternate screen, nothing of the page is left either.
+    const TinyTerminal t = game.one_screen();
+    for (int row = 0; row < 25; ++row) EXPECT_EQ(row_text(t, row, 80), "") << "row " << row + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFatalSignal, EndingSignal, ::testing::ValuesIn(signal_cases()),
+                         [](const auto& info) {
+                             return std::string(sigabbrev_np(info.param.number) ?: "RT") +
+                                    std::to_string(info.param.number) +
+                                    (info.param.during_tones ? "DuringTones" : "AtTheTitle");
+                         });
+
+TEST_F(EndToEnd, BracketedPasteIsAskedForAndGivenBack) {
+    PtyGame game;
+    if (!game.start()) GTEST_SKIP() << game.failure();
+    ASSERT_TRUE(title_shown(game));
+    EXPECT_NE(game.output().find("\x1b[?2004h"), std::string::npos);
+    game.send("\x1b");
+    ASSERT_TRUE(exited_with(game.wait_for_end(), 0));
+    EXPECT_NE(game.output().rfind("\x1b[?2004l"), std::string::npos);
+    EXPECT_GT(game.output().rfind("\x1b[?2004l"), game.output().rfind("\x1b[?2004h"));
+}
+
+// The Linux console: no alternate screen, its own bold rules and palette commands.
+TEST_F(EndToEnd, LinuxConsoleShowsEveryTitleCellInItsColourAndByeByeAfterEscape) {
+    PtyGame game;
+    if (!game.start({.term = "linux", .colorterm = ""})) GTEST_SKIP() << game.failure();
+    const TinyTerminal::Options console{.linux_console = true};
+    ASSERT_TRUE(game.wait_until([&](const Screens&) {
+        const TinyTerminal t = game.one_screen(console);
+        return cells_unlike(PageView{t, 0, 0}, picture_) == 0;
+    })) << cells_unlike(PageView{game.one_screen(console), 0, 0}, picture_)
+        << " cells differ";
+    EXPECT_EQ(game.one_screen(console).faults, 0);
+    game.send("\x1b");
+    ASSERT_TRUE(exited_with(game.wait_for_end(), 0));
+    const TinyTerminal t = game.one_screen(console);
+    EXPECT_EQ(row_text(t, 0, 80), " Bye-bye!");
+    EXPECT_EQ(t.at(0, 1).fg, white);
+    EXPECT_EQ(row_text(t, 1, 80), "");
+    for (int row = 2; row < 25; ++row) EXPECT_EQ(row_text(t, row, 80), "") << "row " << row + 1;
+    EXPECT_EQ(t.row(), 2);
+    EXPECT_EQ(t.faults, 0);
+    EXPECT_NE(game.output().rfind("\x1b]R"), std::string::npos) << "palette not given back";
+}
+
+// A locale that is not UTF-8: the terminal is asked where a two-byte character left
+// the cursor. Two columns on: one line naming LANG, status 1, the screen untouched and
+// not one byte that such a terminal reads as a C1 control.
+TEST_F(EndToEnd, NotUtf8TerminalInACLocaleIsOneLineAndNothingElse) {
+    PtyGame game;
+    if (!game.start({.lang = "C"})) GTEST_SKIP() << game.failure();
+    ASSERT_TRUE(game.answer("\x1b[6n", "\x1b[1;3R"));
+    ASSERT_TRUE(game.answer("\x1b[c", "\x1b[?62;22c"));
+    const auto status = game.wait_for_end();
+    ASSERT_TRUE(exited_with(status, 1)) << "wait status " << status.value_or(-1);
+    EXPECT_NE(game.errors().find("LANG=C"), std::string::npos) << game.errors();
+    EXPECT_EQ(std::count(game.errors().begin(), game.errors().end(), '\n'), 1) << game.errors();
+    EXPECT_EQ(game.output().find(enter_alternate), std::string::npos);
+    for (const char c : game.output()) {
+        const auto b = static_cast<unsigned char>(c);
+        ASSERT_FALSE(b >= 0x80 && b <= 0x9F) << "byte " << int(b);
+    }
+    EXPECT_TRUE(cooked_mode(game.modes()));
+}
+
+TEST_F(EndToEnd, Utf8TerminalInACLocalePlays) {
+    PtyGame game;
+    if (!game.start({.lang = "C"})) GTEST_SKIP() << game.failure();
+    ASSERT_TRUE(game.answer("\x1b[6n", "\x1b[1;2R"));
+    ASSERT_TRUE(game.answer("\x1b[c", "\x1b[?62;22c"));
+    ASSERT_TRUE(title_shown(game));
+    game.send("\x1b");
+    ASSERT_TRUE(exited_with(game.wait_for_end(), 0));
+}
+
+// A terminal that answers the palette question gets the page in its palette entries,
+// and a recolour of colour 0 is a palette change, not a repainted page.
+TEST_F(EndToEnd, PaletteAnsweringTerminalGetsThePageThroughItsPalette) {
+    PtyGame game;
+    if (!game.start({.term = "xterm", .colorterm = ""})) GTEST_SKIP() << game.failure();
+    ASSERT_TRUE(game.answer("\x1b]4;0;?\x1b\\", "\x1b]4;0;rgb:0000/0000/0000\x1b\\"));
+    ASSERT_TRUE(game.answer("\x1b[c", "\x1b[?62;22c"));
+    // 16 colours first (TERM=xterm says no more), then the palette once it answered.
+    ASSERT_TRUE(game.wait_until([&](const Screens& s) {
+        return game.output().find("\x1b]4;0;rgb:00/00/00") != std::string::npos &&
+               cells_unlike(game.page(s.alternate), picture_) == 0;
+    }));
+    EXPECT_EQ(game.screens().alternate.faults, 0);
+    // Frames are paced by status requests: answer them until Escape ends the game.
+    game.send("\x1b");
+    const auto status = game.wait_for_end("\x1b[0n");
+    ASSERT_TRUE(exited_with(status, 0));
+    EXPECT_NE(game.output().rfind("\x1b]104\x1b\\"), std::string::npos) << "palette not given back";
+    EXPECT_EQ(row_text(game.screens().main, 0, 80), " Bye-bye!");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <string>
 
 #include "console/cp437.h"
@@ -179,7 +180,14 @@ TEST(Renderer, SmallTerminalGetsTheNoticeOnceThenThePageAgain) {
     const Page page = every_byte_page();
     Renderer renderer(ColourMode::truecolor, 20, 60);
     const std::string notice = renderer.render(page.frame());
-    EXPECT_NE(notice.find(small_terminal_notice), std::string::npos);
+    TinyTerminal small(20, 60);
+    small.play(notice);
+    std::u32string rows[2];
+    for (int column = 0; column < 60; ++column) {
+        rows[0] += small.at(9, column).glyph, rows[1] += small.at(10, column).glyph;
+    }
+    EXPECT_NE(rows[0].find(U"This window is 60 x 20."), std::u32string::npos);
+    EXPECT_NE(rows[1].find(U"Please make this window at least 80 x 25."), std::u32string::npos);
     EXPECT_EQ(renderer.render(page.frame()), "");
 
     renderer.resize(25, 79);
@@ -273,6 +281,135 @@ TEST(MainScreenText, ColouredRowsKeepTheirColoursAndTheCursorRowItsStart) {
     EXPECT_EQ(t.at(1, 2).glyph, U' ');  // the prompt goes here, over the rest
     EXPECT_EQ(t.row(), 1);
     EXPECT_EQ(t.column(), 2);
+}
+
+// Each kind of terminal, replayed through the model of its rules: every cell right
+// after the first frame, after a whole-page recolour of colour 0, and after a change.
+TEST(Renderer, EveryKindOfTerminalShowsThePageColours) {
+    struct Kind {
+        const char* name;
+        TerminalTraits traits;
+        TinyTerminal::Options model;
+    };
+    const Kind kinds[] = {
+        {"24-bit with bce", {.mode = ColourMode::truecolor}, {}},
+        {"24-bit without bce",
+         {.mode = ColourMode::truecolor, .back_colour_erase = false},
+         {.back_colour_erase = false, .own_background = {250, 250, 250}}},
+        {"palette", {.mode = ColourMode::palette}, {}},
+        {"24-bit with repeat", {.mode = ColourMode::truecolor, .repeat = true}, {}},
+        {"palette with repeat, without bce",
+         {.mode = ColourMode::palette, .back_colour_erase = false, .repeat = true},
+         {.back_colour_erase = false, .own_background = {250, 250, 250}}},
+        {"palette without bce",
+         {.mode = ColourMode::palette, .back_colour_erase = false},
+         {.back_colour_erase = false, .own_background = {250, 250, 250}}},
+        {"16 colours", {.mode = ColourMode::ansi16}, {}},
+        {"Linux console",
+         {.mode = ColourMode::ansi16, .linux_console = true},
+         {.linux_console = true}},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        Page page = every_byte_page();
+        for (int row = 10; row <= 14; ++row) {
+            for (int column = 1; column <= 80; ++column) page.put(row, column, ' ', 0x00);
+        }
+        for (int column = 1; column <= 80; ++column) page.put(16, column, 0xC4, 0x1B);  // a rule
+        Renderer renderer(kind.traits, 27, 84);
+        TinyTerminal t(27, 84, kind.model);
+        t.play(renderer.render(page.frame()));
+        EXPECT_EQ(t.faults, 0);
+        expect_shows(t, page, 1, 2);
+        for (int column = 0; column < 84; ++column) ASSERT_EQ(t.at(0, column).bg, (Rgb{0, 0, 0}));
+        if (kind.traits.mode == ColourMode::ansi16) continue;  // 16 colours: no red black
+        page.colours[0] = {0xAA, 0, 0};
+        const std::string recolour = renderer.render(page.frame());
+        t.play(recolour);
+        expect_shows(t, page, 1, 2);
+        for (int row : {0, 26}) ASSERT_EQ(t.at(row, 40).bg, (Rgb{0, 0, 0})) << "around the page";
+        if (kind.traits.mode == ColourMode::palette) EXPECT_LT(recolour.size(), 40u);
+        page.put(12, 40, 'Q', 0x4E);
+        t.play(renderer.render(page.frame()));
+        expect_shows(t, page, 1, 2);
+        EXPECT_EQ(t.faults, 0);
+    }
+}
+
+TEST(Renderer, LongBlankRunsAreErasedWhereTheTerminalFillsWithTheBackground) {
+    Page page;
+    Renderer with_bce(TerminalTraits{.mode = ColourMode::truecolor});
+    Renderer without(TerminalTraits{.mode = ColourMode::truecolor, .back_colour_erase = false});
+    with_bce.render(page.frame());
+    without.render(page.frame());
+    for (int column = 1; column <= 80; ++column) page.put(7, column, ' ', 0x40);
+    const std::string erased = with_bce.render(page.frame());
+    const std::string painted = without.render(page.frame());
+    EXPECT_NE(erased.find("\x1b[80X"), std::string::npos) << erased;
+    EXPECT_EQ(painted.find('X'), std::string::npos) << painted;
+    EXPECT_LT(erased.size(), 40u);
+}
+
+TEST(TerminalTraits, FromWhatTheTerminalSaysOfItself) {
+    struct Case {
+        std::map<std::string, std::string> env;
+        ColourMode mode;
+        bool linux_console;
+    };
+    const Case cases[] = {
+        {{{"TERM", "xterm"}}, ColourMode::ansi16, false},
+        {{{"TERM", "xterm"}, {"XTERM_VERSION", "XTerm(379)"}}, ColourMode::truecolor, false},
+        {{{"TERM", "xterm-256color"}, {"VTE_VERSION", "7006"}}, ColourMode::truecolor, false},
+        {{{"TERM", "xterm-256color"}, {"VTE_VERSION", "3405"}}, ColourMode::cube256, false},
+        {{{"TERM", "xterm-kitty"}, {"KITTY_WINDOW_ID", "1"}}, ColourMode::truecolor, false},
+        {{{"TERM", "mlterm"}, {"MLTERM", "3.9.3"}}, ColourMode::truecolor, false},
+        {{{"TERM", "screen"}, {"STY", "1.pts"}, {"XTERM_VERSION", "XTerm(379)"}},
+         ColourMode::ansi16,
+         false},
+        {{{"TERM", "tmux-256color"}, {"TMUX", "/tmp/x"}, {"XTERM_VERSION", "XTerm(379)"}},
+         ColourMode::cube256,
+         false},
+        {{{"TERM", "linux"}, {"COLORTERM", "truecolor"}}, ColourMode::ansi16, true},
+    };
+    for (const Case& c : cases) {
+        const TerminalTraits t = traits_from([&](const char* name) -> const char* {
+            const auto it = c.env.find(name);
+            return it == c.env.end() ? nullptr : it->second.c_str();
+        });
+        EXPECT_EQ(t.mode, c.mode) << c.env.begin()->second << " " << c.env.size();
+        EXPECT_EQ(t.linux_console, c.linux_console);
+    }
+    const auto locale = [](std::map<std::string, std::string> env) {
+        return utf8_locale([&](const char* name) -> const char* {
+            const auto it = env.find(name);
+            return it == env.end() ? nullptr : it->second.c_str();
+        });
+    };
+    EXPECT_TRUE(locale({{"LANG", "en_GB.UTF-8"}}));
+    EXPECT_TRUE(locale({{"LC_CTYPE", "C.utf8"}, {"LANG", "C"}}));
+    EXPECT_FALSE(locale({{"LC_ALL", "C"}, {"LANG", "en_GB.UTF-8"}}));
+    EXPECT_FALSE(locale({}));
+}
+
+// A frame sent in parts: each part ends between cells, and whatever frame is newest
+// when the next part goes is the one that is finished.
+TEST(Renderer, FramesInPartsEndWithTheNewestPage) {
+    for (const bool bce : {true, false}) {
+        Page page = every_byte_page();
+        Renderer renderer(TerminalTraits{.mode = ColourMode::truecolor, .back_colour_erase = bce});
+        TinyTerminal t(25, 80);
+        std::size_t parts = 0;
+        do {
+            const std::string part = renderer.render(page.frame(), 300);
+            EXPECT_LT(part.size(), 300u + 60u);
+            t.play(part);
+            ASSERT_EQ(t.faults, 0) << "a part ended inside a sequence";
+            if (++parts == 5) page.colours[0] = {0xAA, 0, 0};  // a recolour meanwhile
+        } while (!renderer.complete() && parts < 1000);
+        EXPECT_GT(parts, 10u);
+        expect_shows(t, page, 0, 0);
+        EXPECT_EQ(renderer.render(page.frame(), 300), "");
+    }
 }
 
 }  // namespace
