@@ -765,10 +765,11 @@ TEST_P(EndingSignal, GivesTheTerminalBackThenEndsTheProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFatalSignal, EndingSignal, ::testing::ValuesIn(signal_cases()),
-                         [](const auto& info) {
-                             return std::string(sigabbrev_np(info.param.number) ?: "RT") +
-                                    std::to_string(info.param.number) +
-                                    (info.param.during_tones ? "DuringTones" : "AtTheTitle");
+                         [](const auto& test) {
+                             const char* name = sigabbrev_np(test.param.number);
+                             return std::string(name != nullptr ? name : "RT") +
+                                    std::to_string(test.param.number) +
+                                    (test.param.during_tones ? "DuringTones" : "AtTheTitle");
                          });
 
 TEST_F(EndToEnd, BracketedPasteIsAskedForAndGivenBack) {

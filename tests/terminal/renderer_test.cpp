@@ -327,7 +327,9 @@ TEST(Renderer, EveryKindOfTerminalShowsThePageColours) {
         const std::string recolour = renderer.render(page.frame());
         t.play(recolour);
         expect_shows(t, page, 1, 2);
-        for (int row : {0, 26}) ASSERT_EQ(t.at(row, 40).bg, (Rgb{0, 0, 0})) << "around the page";
+        for (int row : {0, 26}) {
+            ASSERT_EQ(t.at(row, 40).bg, (Rgb{0, 0, 0})) << "around the page";
+        }
         if (kind.traits.mode == ColourMode::palette) EXPECT_LT(recolour.size(), 40u);
         page.put(12, 40, 'Q', 0x4E);
         t.play(renderer.render(page.frame()));
