@@ -330,7 +330,9 @@ TEST(Renderer, EveryKindOfTerminalShowsThePageColours) {
         for (int row : {0, 26}) {
             ASSERT_EQ(t.at(row, 40).bg, (Rgb{0, 0, 0})) << "around the page";
         }
-        if (kind.traits.mode == ColourMode::palette) EXPECT_LT(recolour.size(), 40u);
+        if (kind.traits.mode == ColourMode::palette) {
+            EXPECT_LT(recolour.size(), 40u);
+        }
         page.put(12, 40, 'Q', 0x4E);
         t.play(renderer.render(page.frame()));
         expect_shows(t, page, 1, 2);
