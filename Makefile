@@ -1,7 +1,12 @@
 # make play: build and run the game.   make test: build and run every test.
 # make deb: the Debian package in build/deb.   make screens: the README's pictures.
+# make web: the game as a web page in build-web/.   make web-play: serve it here.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8765
+# Debian's em++ runs on node with Debian's acorn; another node on the PATH finds it here.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
 JOBS ?= $(shell nproc)
 # The package is checked by lintian; its tests are those of make test.
 DEB_BUILD_OPTIONS ?= nocheck
@@ -12,7 +17,7 @@ QUIET_MAKE = $$(command -v ninja >/dev/null || echo -- --no-print-directory)
 # The screenshots are drawn with the font the package recommends, the same everywhere.
 SCREENS_FONT = /usr/share/consolefonts/Unifont-APL8x16.psf.gz
 
-.PHONY: all deps play-deps deb-deps build game play test test-sanitize install deb screens clean
+.PHONY: all deps play-deps deb-deps build game play test test-sanitize install deb screens clean web-deps web web-play test-web
 
 all: build
 
@@ -70,5 +75,25 @@ screens: deps $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS) --target quimble-readme-screens quimble_pictures $(QUIET_MAKE)
 	QUIMBLE_FONT=$(SCREENS_FONT) $(BUILD)/app/quimble-readme-screens $(BUILD)/share/quimble docs/screens
 
+web-deps:
+	@scripts/ensure-deps web
+
+# The page needs a native build for its font and pictures.
+web: web-deps $(BUILD)/CMakeCache.txt
+	@cmake --build $(BUILD) -j $(JOBS) --target quimble-web-font quimble_pictures $(QUIET_MAKE)
+	@echo "Configuring $(WEB_BUILD)/"
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) $$(test -f $(WEB_BUILD)/CMakeCache.txt || echo $(GENERATOR)) \
+	  -DCMAKE_BUILD_TYPE=Release -DQUIMBLE_HOST_BUILD=$(abspath $(BUILD)) >/dev/null
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) $(QUIET_MAKE)
+
+web-play: web
+	@echo "QUIMBLE in the browser: http://127.0.0.1:$(WEB_PORT)/  (Ctrl+C stops it)"
+	python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD) $(WEB_PORT)
+
+# Headless Chromium plays the page (Debian's selenium and chromedriver).
+test-web: web
+	@cmake --build $(BUILD) -j $(JOBS) --target quimble-screenshot $(QUIET_MAKE)
+	/usr/bin/python3 tests/web/web_test.py $(WEB_BUILD) $(BUILD)
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WEB_BUILD)

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#if __has_include(<source_location>)
 #include <source_location>
+#endif
 #include <string>
 #include <string_view>
 
@@ -26,7 +28,26 @@ std::string_view error_message(int number);
 
 // Where in the game a console operation was called; the report shows it as a
 // segment:offset code address.
+#if defined(__cpp_lib_source_location)
 using CallSite = std::source_location;
+#else
+// Standard libraries without std::source_location (libc++ before 16) still have the
+// compiler builtins it is made of; this is the part of it the report needs.
+class CallSite {
+public:
+    static constexpr CallSite current(const char* file = __builtin_FILE(),
+                                      unsigned line = __builtin_LINE()) noexcept {
+        return CallSite(file, line);
+    }
+    constexpr const char* file_name() const noexcept { return file_; }
+    constexpr unsigned line() const noexcept { return line_; }
+
+private:
+    constexpr CallSite(const char* file, unsigned line) : file_(file), line_(line) {}
+    const char* file_;
+    unsigned line_;
+};
+#endif
 
 // A code address: a segment naming the source file of the call, an offset naming its line.
 struct CodeAddress {

@@ -1,0 +1,34 @@
+// The game in a browser page. Escape (or the error report's key) ends a game; the
+// page then offers to play again, which starts the program afresh.
+#include <exception>
+
+#include "console/console.h"
+#include "frontend/web/built_in_font.h"
+#include "frontend/web/web_backend.h"
+#include "game/screens.h"
+
+int main() {
+    using namespace quimble;
+    WebClock clock;
+    WebAudio audio(clock);
+    const CellFont font = built_in_cell_font();
+    while (true) {
+        WebBackend backend(clock, font, &audio);
+        // The pictures are put beside the program (in its current folder) by the page.
+        Console console(clock, backend, &audio);
+        Game game{console, {}};
+        try {
+            run_game(game);
+        } catch (const ProgramEnd&) {
+            console.finish();
+        } catch (const ConsoleError& error) {
+            console.report_error(error);
+            console.finish();
+        } catch (const std::exception& e) {
+            web_note(e.what());
+            console.finish();
+        }
+        web_wait_for_replay();
+        web_forget_keys();
+    }
+}
