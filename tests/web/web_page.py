@@ -1,0 +1,142 @@
+"""Shared by the page's test and its benchmark: serve a folder on 127.0.0.1, drive
+Debian's Chromium through chromedriver, and read the page back from its canvas."""
+
+import base64
+import contextlib
+import functools
+import http.server
+import os
+import struct
+import threading
+import time
+import zlib
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+
+@contextlib.contextmanager
+def served(folder):
+    """An HTTP server for `folder` on a free port of 127.0.0.1; yields its address."""
+    handler = functools.partial(QuietHandler, directory=folder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        yield "http://127.0.0.1:%d/" % server.server_address[1]
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def chromium(throttle_hidden=False, width=1024, height=860):
+    """Headless Chromium. chromedriver turns background throttling off unless told."""
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    options.add_argument("--headless=new")
+    options.add_argument("--window-size=%d,%d" % (width, height))
+    options.add_argument("--autoplay-policy=user-gesture-required")
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
+    if throttle_hidden:
+        options.add_experimental_option("excludeSwitches", ["disable-background-timer-throttling"])
+    service = Service("/usr/bin/chromedriver")
+    return webdriver.Chrome(service=service, options=options)
+
+
+def wait_for(driver, script, timeout=10.0, what="the page"):
+    """Polls `script` (a JS expression) until it is truthy; returns its value."""
+    end = time.monotonic() + timeout
+    while True:
+        value = driver.execute_script("return " + script)
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError("timed out waiting for %s (%s)" % (what, script))
+        time.sleep(0.05)
+
+
+READ_PAGE = """
+const page = Module.page, canvas = document.getElementById('screen');
+const sx = canvas.width / page.width, sy = canvas.height / page.height;
+const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+const out = new Uint8Array(page.width * page.height * 3);
+for (let y = 0; y < page.height; y++)
+  for (let x = 0; x < page.width; x++) {
+    const i = ((y * sy) * canvas.width + x * sx) * 4, o = (y * page.width + x) * 3;
+    out[o] = data[i]; out[o + 1] = data[i + 1]; out[o + 2] = data[i + 2];
+  }
+let s = '';
+for (let i = 0; i < out.length; i += 8192) s += String.fromCharCode.apply(null, out.subarray(i, i + 8192));
+return [page.width, page.height, btoa(s)];
+"""
+
+
+class Page:
+    """Pixels of the page at its own size, RGB, with cells of cell_w x cell_h."""
+
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+        self.cell_w, self.cell_h = width // 80, height // 25
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def cell(self, row, column):
+        """The pixels of a cell (1-based), as bytes, row by row."""
+        x0, y0 = (column - 1) * self.cell_w, (row - 1) * self.cell_h
+        return b"".join(
+            self.rgb[((y0 + y) * self.width + x0) * 3:((y0 + y) * self.width + x0 + self.cell_w) * 3]
+            for y in range(self.cell_h))
+
+    def colours(self, row, column):
+        c = self.cell(row, column)
+        return {tuple(c[i:i + 3]) for i in range(0, len(c), 3)}
+
+
+def read_canvas(driver):
+    width, height, data = driver.execute_script(READ_PAGE)
+    return Page(width, height, base64.b64decode(data))
+
+
+def read_png(path):
+    """An 8-bit RGB PNG as a Page (the screenshot tool writes no other kind)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path + ": not a PNG"
+    at, idat, width, height = 8, b"", 0, 0
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert (depth, colour) == (8, 2), path + ": not 8-bit RGB"
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw, stride, rows, prev = zlib.decompress(idat), width * 3, [], bytearray(width * 3)
+    for y in range(height):
+        line = raw[y * (stride + 1):(y + 1) * (stride + 1)]
+        kind, cur = line[0], bytearray(line[1:])
+        for i in range(stride):
+            a = cur[i - 3] if i >= 3 else 0
+            b, c = prev[i], prev[i - 3] if i >= 3 else 0
+            if kind == 1:
+                cur[i] = (cur[i] + a) & 255
+            elif kind == 2:
+                cur[i] = (cur[i] + b) & 255
+            elif kind == 3:
+                cur[i] = (cur[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                cur[i] = (cur[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(cur))
+        prev = cur
+    return Page(width, height, b"".join(rows))

@@ -1,0 +1,154 @@
+#!/usr/bin/python3
+"""The page played in headless Chromium: the title read back from the canvas cell by
+cell against the picture, the questions page, a scored guess with its tones reaching
+WebAudio, and Escape's farewell.
+
+    web_test.py WEB_BUILD NATIVE_BUILD [SHOTS_FOLDER]
+
+NATIVE_BUILD gives quimble-screenshot, which draws a picture through the same page
+renderer; SHOTS_FOLDER (default WEB_BUILD/shots) receives screenshots of the page."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import web_page  # noqa: E402
+
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+
+WEB_BUILD, NATIVE_BUILD = (os.path.abspath(a) for a in sys.argv[1:3])
+SHOTS = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else os.path.join(WEB_BUILD, "shots")
+
+GREEN, BROWN, LIGHT_GREY = (0, 170, 0), (170, 85, 0), (170, 170, 170)
+TILE_COLUMNS = (28, 33, 38, 43, 48)
+
+
+def picture(name, hidden=False):
+    """The page the renderer draws for a picture file, as quimble-screenshot makes it."""
+    out = os.path.join(tempfile.mkdtemp(), "shot.png")
+    args = [os.path.join(NATIVE_BUILD, "tools", "quimble-screenshot"), os.path.join(WEB_BUILD, name), out]
+    subprocess.run(args + (["--hidden"] if hidden else []), check=True)
+    return web_page.read_png(out)
+
+
+def differing_cells(shown, *expected):
+    """Cells (row, column) that match none of the expected pages."""
+    return [(r, c) for r in range(1, 26) for c in range(1, 81)
+            if all(shown.cell(r, c) != e.cell(r, c) for e in expected)]
+
+
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        os.makedirs(SHOTS, exist_ok=True)
+        cls.server = web_page.served(WEB_BUILD)
+        cls.url = cls.server.__enter__()
+        cls.driver = web_page.chromium()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.server.__exit__(None, None, None)
+
+    def press(self, *keys):
+        for key in keys:
+            ActionChains(self.driver).send_keys(key).perform()
+
+    def frames(self):
+        return self.driver.execute_script("return Module.page.frames")
+
+    def settle(self, quiet=0.4, timeout=15.0):
+        """Waits until no frame has been drawn for `quiet` seconds."""
+        end = time.monotonic() + timeout
+        last, since = self.frames(), time.monotonic()
+        while time.monotonic() < end:
+            time.sleep(0.05)
+            now = self.frames()
+            if now != last:
+                last, since = now, time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                return
+        self.fail("the page kept changing")
+
+    def test_a_whole_visit(self):
+        d = self.driver
+        d.get(self.url)
+        web_page.wait_for(d, "Module.page && Module.page.firstFrameAt !== null", what="a first frame")
+        self.settle()
+
+        # The title, cell by cell, as the renderer draws the picture (in either blink phase).
+        title = web_page.read_canvas(d)
+        self.assertEqual((title.cell_w * 80, title.cell_h * 25), (title.width, title.height))
+        expected = picture("QUIMBLE.SC1"), picture("QUIMBLE.SC1", hidden=True)
+        self.assertEqual(differing_cells(title, *expected), [])
+        d.save_screenshot(os.path.join(SHOTS, "title.png"))
+
+        # F1: the questions over their own picture; any key goes back to the title.
+        self.press(Keys.F1)
+        self.settle()
+        faq = web_page.read_canvas(d)
+        background = picture("quimble.SC2")
+        kept = 2000 - len(differing_cells(faq, background))
+        self.assertGreater(kept, 1000, "the questions page does not show its picture")
+        self.assertGreater(len(differing_cells(faq, *expected)), 1000)
+        self.press("x")
+        self.settle()
+        self.assertEqual(differing_cells(web_page.read_canvas(d), *expected), [])
+
+        # A key starts a puzzle; a guess is typed, entered and scored in five tiles.
+        self.press("q")
+        self.settle()
+        self.press("a", "r", "o", "s", "e")
+        self.press(Keys.RETURN)  # the keypad's Enter (Keys.ENTER) is Enter too
+        self.settle(quiet=1.5)
+        board = web_page.read_canvas(d)
+        tiles = [board.colours(4, column + 1) for column in TILE_COLUMNS]
+        for column, colours in zip(TILE_COLUMNS, tiles):
+            self.assertEqual(len(colours), 1, "tile at column %d is not filled" % column)
+            self.assertIn(next(iter(colours)), (GREEN, BROWN, LIGHT_GREY))
+        d.save_screenshot(os.path.join(SHOTS, "attempt.png"))
+
+        # The tiles' tones went to the AudioContext, and its clock ran with them.
+        audio = d.execute_script(
+            "const a = Module.page.audio, c = Module.page.context;"
+            "return [a.buffers, a.samples, a.peak, c ? c.currentTime : -1, a.lastEnd];")
+        buffers, samples, peak, context_time, last_end = audio
+        self.assertGreater(buffers, 0)
+        self.assertGreater(samples, 48000 * 0.2, "less than the five tiles' tones")
+        self.assertGreater(peak, 0.05)
+        self.assertGreaterEqual(context_time, last_end - 0.2)
+
+        # Escape while a guess is typed: "Bye-bye!" in light grey, and a button to play again.
+        won = all(colours == {GREEN} for colours in tiles)
+        if not won:
+            self.press(Keys.ESCAPE)
+            self.assert_farewell(first_column=1, colour=LIGHT_GREY)
+            d.find_element("id", "again").click()
+        else:
+            self.driver.refresh()
+
+        # Playing again starts afresh at the title, where Escape says " Bye-bye!" in white.
+        self.settle()
+        self.assertEqual(differing_cells(web_page.read_canvas(d), *expected), [])
+        self.press(Keys.ESCAPE)
+        self.assert_farewell(first_column=2, colour=(255, 255, 255))
+
+    def assert_farewell(self, first_column, colour):
+        web_page.wait_for(self.driver, "!document.getElementById('again').hidden", what="the end")
+        self.settle()
+        end = web_page.read_canvas(self.driver)
+        black = (0, 0, 0)
+        inked = [c for c in range(1, 81) if end.colours(1, c) == {black, colour}]
+        self.assertEqual(inked, list(range(first_column, first_column + 8)))  # B y e - b y e !
+        rest = [(r, c) for r in range(1, 26) for c in range(1, 81)
+                if (r, c) > (1, first_column + 7) or c < first_column and r == 1]
+        self.assertEqual([rc for rc in rest if end.colours(*rc) != {black}], [])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
