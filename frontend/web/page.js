@@ -23,6 +23,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     muted: false,
     firstFrameAt: null,  // performance.now() of the first frame shown
     keyAt: null,         // performance.now() of the last key not yet shown
+    lastKeyAt: null,     // performance.now() of the last key
+    lastFrameAt: null,   // performance.now() of the last frame
     keyToScreen: [],     // ms from a key to the frame that follows it
     frames: 0,
     audio: {buffers: 0, samples: 0, peak: 0, lastEnd: 0},
@@ -79,6 +81,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
         page.keyAt = null;
       }
       page.frames++;
+      page.lastFrameAt = now;
     },
 
     // Until `ms` have passed or wake() is called. Short waits go by message, which the
@@ -172,7 +175,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   function onKey(event) {
     if (event.isComposing) return;
     page.startSound();
-    page.keyAt = performance.now();
+    page.keyAt = page.lastKeyAt = performance.now();
     const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) |
                       (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0) |
                       (event.getModifierState && event.getModifierState('AltGraph') ? 16 : 0);

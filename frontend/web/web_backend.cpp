@@ -111,7 +111,8 @@ void WebAudio::stop(Duration at) {
 
 Duration WebAudio::next_service(Duration now) const {
     if (now < sound_until_ + latency) return now + service_interval;
-    return std::max(now, sound_until_ + linger);
+    if (now < sound_until_ + linger) return sound_until_ + linger;  // to suspend the context
+    return now + std::chrono::hours(24);
 }
 
 void WebAudio::service(Duration now) {

@@ -15,7 +15,11 @@ int main() {
     while (true) {
         WebBackend backend(clock, font, &audio);
         // The pictures are put beside the program (in its current folder) by the page.
-        Console console(clock, backend, &audio);
+        // A poll that finds no key naps longer than natively: each pass of the questions
+        // page's loop costs more here (JavaScript exceptions), while keys, blinks and
+        // frames still end the nap at once, so nothing shows differently.
+        Console console(clock, backend, &audio,
+                        ConsoleOptions{.poll_nap = std::chrono::milliseconds(100)});
         Game game{console, {}};
         try {
             run_game(game);
