@@ -63,17 +63,19 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       page.draw();
     },
 
-    draw() {
+    // Pixel rows first .. first + rows - 1 of the page, blown up onto the canvas.
+    draw(first = 0, rows = page.height) {
       const canvas = $('screen');
       const ctx = canvas.getContext('2d', {alpha: false});
+      const sx = canvas.width / page.width, sy = canvas.height / page.height;
       ctx.imageSmoothingEnabled = false;
-      ctx.drawImage(page.frame, 0, 0, canvas.width, canvas.height);
+      ctx.drawImage(page.frame, 0, first, page.width, rows, 0, first * sy, page.width * sx, rows * sy);
     },
 
-    present(rgba, width, height) {
-      const image = new ImageData(new Uint8ClampedArray(rgba), width, height);
-      page.frame.getContext('2d').putImageData(image, 0, 0);
-      page.draw();
+    // Pixel rows first .. first + rows - 1 of the page, R G B A each pixel.
+    present(rgba, width, first, rows) {
+      page.frame.getContext('2d').putImageData(new ImageData(rgba, width, rows), 0, first);
+      page.draw(first, rows);
       const now = performance.now();
       if (page.firstFrameAt === null) page.firstFrameAt = now;
       if (page.keyAt !== null) {

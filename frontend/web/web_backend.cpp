@@ -16,8 +16,11 @@
 EM_JS(void, page_setup, (int width, int height), { Module.page.setup(width, height); });
 EM_ASYNC_JS(void, page_wait, (double ms), { await Module.page.wait(ms); });
 EM_ASYNC_JS(void, page_wait_replay, (), { await Module.page.waitForReplay(); });
-EM_JS(void, page_present, (const void* rgba, int width, int height),
-      { Module.page.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+EM_JS(void, page_present, (const void* rgba, int width, int first_row, int rows), {
+    const at = rgba + first_row * width * 4;
+    Module.page.present(new Uint8ClampedArray(HEAPU8.buffer, at, rows * width * 4), width,
+                        first_row, rows);
+});
 EM_JS(void, page_finished, (), { Module.page.finished(); });
 EM_JS(void, page_note, (const char* text), { Module.page.note(UTF8ToString(text)); });
 EM_JS(int, page_audio_state, (), { return Module.page.audioState(); });
@@ -167,12 +170,29 @@ bool WebBackend::present(const Display& display, Duration now, bool force) {
     if (!changed) return true;
     if (!force && now < next_frame_at_) return false;
     shown_blinks_ = render_page(display, font_, page_);
-    // The canvas wants R, G, B, A in memory order.
-    for (std::size_t i = 0; i < page_.size(); ++i) {
-        const std::uint32_t p = page_[i];
-        rgba_[i] = 0xFF000000u | (p & 0x0000FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
+    // The canvas wants R, G, B, A in memory order. Only the pixel rows that changed
+    // are handed over: a blinking line is a sixteenth of the page to draw again.
+    int first_row = page_height_px;
+    int last_row = -1;
+    for (int y = 0; y < page_height_px; ++y) {
+        bool row_changed = !shown_once_ || force;
+        for (std::size_t i = static_cast<std::size_t>(y) * page_width_px,
+                         end = i + static_cast<std::size_t>(page_width_px);
+             i < end; ++i) {
+            const std::uint32_t p = page_[i];
+            const std::uint32_t q =
+                0xFF000000u | (p & 0x0000FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
+            row_changed = row_changed || rgba_[i] != q;
+            rgba_[i] = q;
+        }
+        if (row_changed) {
+            first_row = std::min(first_row, y);
+            last_row = y;
+        }
     }
-    page_present(rgba_.data(), page_width_px, page_height_px);
+    if (last_row >= first_row) {
+        page_present(rgba_.data(), page_width_px, first_row, last_row - first_row + 1);
+    }
     shown_once_ = true;
     shown_generation_ = display.screen.generation();
     shown_colours_ = display.colours;
