@@ -90,7 +90,7 @@ class PageTest(unittest.TestCase):
 
         # F1: the questions over their own picture; any key goes back to the title.
         self.press(Keys.F1)
-        self.settle()
+        time.sleep(1.0)  # its hint blinks, so it never settles
         faq = web_page.read_canvas(d)
         background = picture("quimble.SC2")
         kept = 2000 - len(differing_cells(faq, background))
