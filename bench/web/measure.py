@@ -178,12 +178,13 @@ def main():
             press(driver, "x")
             settle(driver)
             driver.execute_script("Module.page.keyToScreen = []")
-            press(driver, "a", "b", "c", "d")
+            for key in "abcde\b\b\b\b\b" * 2:  # each shown before the next comes
+                press(driver, Keys.BACKSPACE if key == "\b" else key)
+                time.sleep(0.1)
             settle(driver)
             times = driver.execute_script("return Module.page.keyToScreen")
             print("key to screen: %d keys, median %.1f ms, at most %.1f ms"
                   % (len(times), statistics.median(times), max(times)))
-            press(driver, Keys.BACKSPACE, Keys.BACKSPACE, Keys.BACKSPACE, Keys.BACKSPACE)
             time.sleep(2)
             print("cpu: guess entry %.2f %%" % (cpu_percent(driver, SECONDS) - empty))
             press(driver, Keys.ESCAPE)
