@@ -8,7 +8,9 @@ WebAudio, and Escape's farewell.
 NATIVE_BUILD gives quimble-screenshot, which draws a picture through the same page
 renderer; SHOTS_FOLDER (default WEB_BUILD/shots) receives screenshots of the page."""
 
+import atexit
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -24,16 +26,28 @@ from selenium.webdriver.common.keys import Keys  # noqa: E402
 WEB_BUILD, NATIVE_BUILD = (os.path.abspath(a) for a in sys.argv[1:3])
 SHOTS = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else os.path.join(WEB_BUILD, "shots")
 
+TMP = tempfile.mkdtemp(prefix="quimble-web-test-")
+atexit.register(shutil.rmtree, TMP, True)
+
 GREEN, BROWN, LIGHT_GREY = (0, 170, 0), (170, 85, 0), (170, 170, 170)
 TILE_COLUMNS = (28, 33, 38, 43, 48)
 
 
 def picture(name, hidden=False):
     """The page the renderer draws for a picture file, as quimble-screenshot makes it."""
-    out = os.path.join(tempfile.mkdtemp(), "shot.png")
+    out = os.path.join(TMP, "shot.png")
     args = [os.path.join(NATIVE_BUILD, "tools", "quimble-screenshot"), os.path.join(WEB_BUILD, name), out]
     subprocess.run(args + (["--hidden"] if hidden else []), check=True)
     return web_page.read_png(out)
+
+
+def screen_image(lines):
+    """A whole-screen image file: blanks in light grey on black, `lines` {row: text}."""
+    cells = bytearray(b" \x07" * 2000)
+    for row, text in lines.items():
+        for i, ch in enumerate(text.encode("ascii")):
+            cells[((row - 1) * 80 + i) * 2] = ch
+    return bytes([0xFD, 0x00, 0xB8, 0x00, 0x00, 0xA0, 0x0F]) + bytes(cells)
 
 
 def differing_cells(shown, *expected):
@@ -110,7 +124,10 @@ class PageTest(unittest.TestCase):
         tiles = [board.colours(4, column + 1) for column in TILE_COLUMNS]
         for column, colours in zip(TILE_COLUMNS, tiles):
             self.assertEqual(len(colours), 1, "tile at column %d is not filled" % column)
-            self.assertIn(next(iter(colours)), (GREEN, BROWN, LIGHT_GREY))
+            self.assertIn(next(iter(colours)), (TMP = tempfile.mkdtemp(prefix="quimble-web-test-")
+atexit.register(shutil.rmtree, TMP, True)
+
+GREEN, BROWN, LIGHT_GREY))
         d.save_screenshot(os.path.join(SHOTS, "attempt.png"))
 
         # The tiles' tones went to the AudioContext, and its clock ran with them.
@@ -137,6 +154,33 @@ class PageTest(unittest.TestCase):
         self.assertEqual(differing_cells(web_page.read_canvas(d), *expected), [])
         self.press(Keys.ESCAPE)
         self.assert_farewell(first_column=2, colour=(255, 255, 255))
+
+    def test_missing_picture_report(self):
+        # The page's folder without the title picture: the report, as in the terminal.
+        folder = tempfile.mkdtemp(dir=TMP)
+        for name in os.listdir(WEB_BUILD):
+            if name != "QUIMBLE.SC1":
+                os.symlink(os.path.join(WEB_BUILD, name), os.path.join(folder, name))
+        with web_page.served(folder) as url:
+            d = self.driver
+            d.get(url)
+            web_page.wait_for(d, "Module.page && Module.page.firstFrameAt !== null")
+            self.settle()
+            report = "File not found in module QUIMBLE3 at address "
+            expected_file = os.path.join(folder, "report.scr")
+            with open(expected_file, "wb") as f:
+                f.write(screen_image({2: report + "0000:0000", 4: "Hit any key to return to system"}))
+            shown = web_page.read_canvas(d)
+            out = os.path.join(folder, "report.png")
+            subprocess.run([os.path.join(NATIVE_BUILD, "tools", "quimble-screenshot"),
+                            expected_file, out], check=True)
+            address = [(2, c) for c in range(len(report) + 1, len(report) + 10)]
+            self.assertEqual([rc for rc in differing_cells(shown, web_page.read_png(out))
+                              if rc not in address], [])
+            self.assertTrue(all((170, 170, 170) in shown.colours(*rc) for rc in address))
+            self.assertTrue(d.find_element("id", "again").get_attribute("hidden"))
+            self.press("x")  # the key the report waits for
+            web_page.wait_for(d, "!document.getElementById('again').hidden", what="the end")
 
     def assert_farewell(self, first_column, colour):
         web_page.wait_for(self.driver, "!document.getElementById('again').hidden", what="the end")
