@@ -124,10 +124,7 @@ class PageTest(unittest.TestCase):
         tiles = [board.colours(4, column + 1) for column in TILE_COLUMNS]
         for column, colours in zip(TILE_COLUMNS, tiles):
             self.assertEqual(len(colours), 1, "tile at column %d is not filled" % column)
-            self.assertIn(next(iter(colours)), (TMP = tempfile.mkdtemp(prefix="quimble-web-test-")
-atexit.register(shutil.rmtree, TMP, True)
-
-GREEN, BROWN, LIGHT_GREY))
+            self.assertIn(next(iter(colours)), (GREEN, BROWN, LIGHT_GREY))
         d.save_screenshot(os.path.join(SHOTS, "attempt.png"))
 
         # The tiles' tones went to the AudioContext, and its clock ran with them.
