@@ -20,12 +20,13 @@ int main(int argc, char** argv) {
         std::perror(argv[1]);
         return 1;
     }
-    std::fputs("// Made by quimble-web-font from the console font; not edited by hand.\n"
-               "#include \"frontend/web/built_in_font.h\"\n\n"
-               "namespace quimble {\n\n"
-               "CellFont built_in_cell_font() {\n"
-               "    static constexpr std::array<Glyph, 256> glyphs{{\n",
-               out);
+    std::fputs(
+        "// Made by quimble-web-font from the console font; not edited by hand.\n"
+        "#include \"frontend/web/built_in_font.h\"\n\n"
+        "namespace quimble {\n\n"
+        "CellFont built_in_cell_font() {\n"
+        "    static constexpr std::array<Glyph, 256> glyphs{{\n",
+        out);
     for (const auto& glyph : font.glyphs) {
         std::fputs("        {{", out);
         for (const auto row : glyph) std::fprintf(out, "%u,", static_cast<unsigned>(row));

@@ -141,8 +141,7 @@ void WebAudio::service(Duration now) {
     }
     // Samples before now are final: a tone is scheduled and a stop takes effect from
     // the moment it is called on. Silence after the last tone needs no buffers.
-    const std::int64_t sound_end =
-        renderer_.sample_at(sound_until_) + renderer_.ramp_samples() + 1;
+    const std::int64_t sound_end = renderer_.sample_at(sound_until_) + renderer_.ramp_samples() + 1;
     const std::int64_t end = std::min(now_sample, sound_end);
     while (rendered_until_ < end) {
         const auto count =
@@ -164,7 +163,8 @@ WebBackend::WebBackend(Clock& clock, CellFont font, WebAudio* audio)
 }
 
 bool WebBackend::present(const Display& display, Duration now, bool force) {
-    const bool changed = force || !shown_once_ || display.screen.generation() != shown_generation_ ||
+    const bool changed = force || !shown_once_ ||
+                         display.screen.generation() != shown_generation_ ||
                          display.colours != shown_colours_ ||
                          (shown_blinks_ && display.blink_visible != shown_blink_);
     if (!changed) return true;

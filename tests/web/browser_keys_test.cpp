@@ -1,10 +1,10 @@
 // The browser's keys to the PC's: one table of presses and what the game receives,
 // and which presses the page keeps from the browser.
+#include "frontend/web/browser_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
-
-#include "frontend/web/browser_keys.h"
 
 namespace quimble {
 namespace {
@@ -44,8 +44,8 @@ TEST(BrowserKeys, PressesGiveThePcKeys) {
         {"q", "KeyA", 0, ch('q'), true},  // AZERTY
         {" ", "Space", 0, ch(' '), true},
         {"/", "Slash", 0, ch('/'), true},
-        {"é", "Digit2", 0, ch(0x82), true},  // code page 437's e acute
-        {"€", "KeyE", G, std::nullopt, false},  // no such character on the PC
+        {"é", "Digit2", 0, ch(0x82), true},       // code page 437's e acute
+        {"€", "KeyE", G, std::nullopt, false},    // no such character on the PC
         {"@", "KeyQ", C | A | G, ch('@'), true},  // AltGr as Ctrl+Alt (Windows)
         // Named keys by `key`: the keypad's Enter is Enter.
         {"Enter", "Enter", 0, ch(13), true},
