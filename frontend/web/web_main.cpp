@@ -1,6 +1,7 @@
 // The game in a browser page. Escape (or the error report's key) ends a game; the
 // page then offers to play again, which starts the program afresh.
 #include <exception>
+#include <string>
 
 #include "console/console.h"
 #include "frontend/web/built_in_font.h"
@@ -26,6 +27,13 @@ int main() {
         } catch (const ProgramEnd&) {
             console.finish();
         } catch (const ConsoleError& error) {
+            // Which picture, beside the report as the terminal game says it on stderr.
+            if (!error.file_name.empty()) {
+                const std::string note = "picture " + error.file_name + ": " +
+                                         std::string(error_message(error.number)) +
+                                         " (looked in the page's folder)";
+                web_note(note.c_str());
+            }
             console.report_error(error);
             console.finish();
         } catch (const std::exception& e) {

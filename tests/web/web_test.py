@@ -176,6 +176,7 @@ class PageTest(unittest.TestCase):
                               if rc not in address], [])
             self.assertTrue(all((170, 170, 170) in shown.colours(*rc) for rc in address))
             self.assertTrue(d.find_element("id", "again").get_attribute("hidden"))
+            self.assertIn("QUIMBLE.SC1: File not found", d.find_element("id", "note").text)
             self.press("x")  # the key the report waits for
             web_page.wait_for(d, "!document.getElementById('again').hidden", what="the end")
 
