@@ -168,7 +168,9 @@ def main():
 
             driver.get(url)
             web_page.wait_for(driver, "Module.page && Module.page.firstFrameAt")
-            time.sleep(2)
+            # Chromium does some work of its own in the half minute after a load (the
+            # wasm compiled again, optimised, and cached); it is not the page waiting.
+            time.sleep(25)
             print("cpu: title %.2f %%" % (cpu_percent(driver, SECONDS) - empty))
             press(driver, Keys.F1)
             time.sleep(2)
