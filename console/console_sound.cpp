@@ -20,19 +20,36 @@ void Console::play_tone(int frequency_hz, float duration_ticks, CallSite site) {
     // Sleep until the step at which the queue has room; the game polled for it.
     const std::int64_t now_step = step_at(clock_.now());
     const std::int64_t room = tones_.room_step(now_step);
-    if (room > now_step) wait_until(step_time(room));
+    std::int64_t append_step = now_step;
+    if (room > now_step) {
+        wait_until(step_time(room));
+        // The game did nothing but poll meanwhile, so a wake-up that came late does not
+        // move the tone, as long as the sound has not reached the room's step yet.
+        const Duration late = clock_.now() - step_time(room);
+        append_step = late <= options_.tone_catch_up ? room : step_at(clock_.now());
+    }
 
     // The frequency is examined only now, so the tones before it are still heard.
     const std::optional<std::uint16_t> divisor = tone_divisor(frequency_hz);
     if (!divisor) raise_error(error_number::illegal_function_call, site);
 
-    const ScheduledTone tone = tones_.append(step_at(clock_.now()), *divisor, plan.steps);
-    if (audio_ != nullptr) audio_->tone(tone);
+    const ScheduledTone tone = tones_.append(append_step, *divisor, plan.steps);
+    ++tone_calls_;
+    typing_ = false;
+    sound_until_ = step_time(tone.start_step + tone.steps);
+    if (audio_ != nullptr) {
+        audio_->tone(tone);
+        Duration unused = clock_.now();
+        tend_sound(clock_.now(), unused);
+    }
 }
 
 void Console::stop_tones() {
+    const Duration now = clock_.now();
+    if (tones_.busy(step_at(now))) sound_until_ = now;
     tones_.clear();
-    if (audio_ != nullptr) audio_->stop(clock_.now());
+    ++tone_calls_;
+    if (audio_ != nullptr) audio_->stop(now);
 }
 
 void Console::set_palette(int attribute, int colour, CallSite site) {
