@@ -202,7 +202,8 @@ void Console::tend_sound(Duration now, Duration& pump_deadline) {
         sound_expected_ = soon;
         audio_->expect_tones(soon);
     }
-    if (soon && !typing_) pump_deadline = std::min(pump_deadline, *sound_until_ + options_.sound_linger);
+    if (soon && !typing_)
+        pump_deadline = std::min(pump_deadline, *sound_until_ + options_.sound_linger);
 }
 
 Display Console::display() {

@@ -130,6 +130,7 @@ private:
     bool page_blinks_ = false;
     std::optional<PollState> last_poll_;
     std::uint64_t tone_calls_ = 0;
+    Duration tone_lag_{0};  // how far the tone queue's clock trails after late wake-ups
     std::optional<Duration> sound_until_;  // the last tone's end, or its stop
     bool typing_ = false;                  // keys were read since the last tone
     bool sound_expected_ = false;          // as last told to the sink

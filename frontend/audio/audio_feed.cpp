@@ -22,8 +22,7 @@ constexpr Duration history_keep = std::chrono::seconds(1);
 void AudioFeed::record(const Event& e) {
     std::lock_guard lock(mutex_);
     const Duration now = clock_.now();
-    while (!history_.empty() && history_.front().over_at + history_keep < now)
-        history_.pop_front();
+    while (!history_.empty() && history_.front().over_at + history_keep < now) history_.pop_front();
     history_.push_back(e);
     pending_.push_back(e);
 }

@@ -63,8 +63,8 @@ private:
 
     const Clock& clock_;
     mutable std::mutex mutex_;
-    std::deque<Event> history_;  // what may still sound
-    std::vector<Event> pending_; // recorded since the last fill
+    std::deque<Event> history_;   // what may still sound
+    std::vector<Event> pending_;  // recorded since the last fill
     AudioTiming timing_;
 
     // The device thread's own.

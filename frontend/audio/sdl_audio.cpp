@@ -115,8 +115,7 @@ private:
         // The buffer's size is not left to the driver: SDL 2.26's dummy driver, allowed
         // to change it, hands the callback more bytes than its buffer holds. Held to
         // ours, SDL converts whatever the device does.
-        device_ =
-            sdl_.OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        device_ = sdl_.OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
         if (device_ == 0) {
             sdl_.QuitSubSystem(SDL_INIT_AUDIO);
             return false;

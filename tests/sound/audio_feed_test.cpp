@@ -56,8 +56,8 @@ TEST(AudioFeed, FillsExactlyTheBytesHandedOver) {
 TEST(AudioFeed, ADeviceStartedLatePlaysWhatIsStillDue) {
     VirtualClock clock;
     AudioFeed feed(clock);
-    feed.tone({step_at(0s) + 1, 60, divisor_1000_hz});            // over after about 100 ms
-    feed.tone({step_at(500ms), 600, divisor_1000_hz});           // 0.5 s to 1.5 s
+    feed.tone({step_at(0s) + 1, 60, divisor_1000_hz});  // over after about 100 ms
+    feed.tone({step_at(500ms), 600, divisor_1000_hz});  // 0.5 s to 1.5 s
     clock.advance(800ms);
     feed.start(48000, 480);  // lag 20 ms: renders from 780 ms on
     bool kept = false;
