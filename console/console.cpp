@@ -99,20 +99,24 @@ std::string Console::poll_key() {
         backend_.pump(display(), keyboard_, clock_.now());  // the page is still presented
         return keyboard_.poll_key();
     }
-    // The key loops are passes that do the same again until a key comes: a pass that
-    // changed nothing since the last poll will change nothing on the next, so the poll
-    // may sleep until a key or until the palette's shown colours may change (blinks and
-    // the sound are tended inside the wait).
+    // The key loops are passes that do the same again until a key comes: when the pass
+    // since the last poll changed nothing, the next will change nothing either, so the
+    // poll may sleep until a key or until the shown palette may change (blinks and the
+    // sound are tended inside the wait).
     const Duration now = clock_.now();
-    const PollState state{screen_.generation(), palette_.entries(), limiter_, tone_calls_};
     Duration deadline = now + options_.poll_nap;
-    if (last_poll_ == state) {
+    if (last_poll_ == poll_state()) {
         deadline = now + key_wait_slice;
         if (const auto change = limiter_.next_change()) deadline = std::max(now, *change);
     }
-    last_poll_ = state;
     wait_until(deadline, true);
+    last_poll_ = poll_state();
     return keyboard_.poll_key();
+}
+
+Console::PollState Console::poll_state() const {
+    return {screen_.generation(), palette_.entries(), limiter_.shown(), limiter_.next_change(),
+            tone_calls_};
 }
 
 std::string Console::read_key() {

@@ -105,10 +105,12 @@ private:
     struct PollState {
         std::uint64_t generation;
         std::array<std::uint8_t, 16> palette;
-        FlashLimiter limiter;
+        std::array<std::uint8_t, 16> shown;
+        std::optional<Duration> next_shown_change;
         std::uint64_t tone_calls;
         friend bool operator==(const PollState&, const PollState&) = default;
     };
+    PollState poll_state() const;
     // Tells the sink whether a tone may come soon; narrows `pump_deadline` to the
     // moment the answer changes.
     void tend_sound(Duration now, Duration& pump_deadline);

@@ -94,8 +94,8 @@ void AudioFeed::fill(std::span<std::uint8_t> bytes) {
     }
 
     renderer_->render(next_sample_, samples_);
-    std::memcpy(bytes.data(), samples_.data(), count * sizeof(float));
-    std::memset(bytes.data() + count * sizeof(float), 0, bytes.size() - count * sizeof(float));
+    if (count > 0) std::memcpy(bytes.data(), samples_.data(), count * sizeof(float));
+    for (std::size_t i = count * sizeof(float); i < bytes.size(); ++i) bytes[i] = 0;
     // Split, as sample_at does: the product overflows after some 50 hours at 48 kHz.
     const Duration sample_time = std::chrono::seconds(next_sample_ / rate) +
                                  Duration{next_sample_ % rate * 1'000'000'000 / rate};

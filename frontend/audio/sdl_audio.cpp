@@ -22,6 +22,7 @@ struct SdlApi {
     decltype(&SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
     decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
     decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
+    decltype(&SDL_TLSCleanup) TLSCleanup = nullptr;  // may be missing: only a tidy-up
 };
 
 const SdlApi* load_sdl() {
@@ -33,8 +34,10 @@ const SdlApi* load_sdl() {
             find_sdl_function("SDL_GetCurrentAudioDriver", a.GetCurrentAudioDriver) &&
             find_sdl_function("SDL_OpenAudioDevice", a.OpenAudioDevice) &&
             find_sdl_function("SDL_PauseAudioDevice", a.PauseAudioDevice) &&
-            find_sdl_function("SDL_CloseAudioDevice", a.CloseAudioDevice))
+            find_sdl_function("SDL_CloseAudioDevice", a.CloseAudioDevice)) {
+            find_sdl_function("SDL_TLSCleanup", a.TLSCleanup);
             return a;
+        }
         return std::nullopt;
     }();
     return api ? &*api : nullptr;
@@ -99,6 +102,8 @@ private:
         }
         lock.unlock();
         close_device();
+        // SDL keeps per-thread data (its error text) that it frees only for its own threads.
+        if (sdl_.TLSCleanup != nullptr) sdl_.TLSCleanup();
     }
 
     bool open_device() {

@@ -23,7 +23,7 @@ std::vector<float> fill_into(AudioFeed& feed, std::size_t length, bool* guard_ke
     *guard_kept = std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(length), bytes.end(),
                               [](std::uint8_t b) { return b == guard; });
     std::vector<float> samples(length / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     for (std::size_t i = samples.size() * sizeof(float); i < length; ++i)
         EXPECT_EQ(bytes[i], 0) << "a tail shorter than a sample is zeroed";
     return samples;
