@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,7 +59,14 @@ public:
     void tone(const ScheduledTone& t) override {
         tones.push_back(t);
         if (next_ != nullptr) next_->tone(t);
+        // The sweep's first tone is appended as it starts.
+        if (tones.size() == 11 && next_ != nullptr) eased_at_sweep = eased();
     }
+    std::int64_t eased() const {
+        const auto timing = next_ == nullptr ? std::nullopt : audio_timing(*next_);
+        return timing ? timing->eased_samples : 0;
+    }
+    std::int64_t eased_at_sweep = 0;
     void stop(Duration at) override {
         if (next_ != nullptr) next_->stop(at);
     }
@@ -86,6 +94,7 @@ struct SweepResult {
     Duration call_time;
     Duration latest_wake;
     int late_wakes;
+    std::int64_t eased_in_sweep;  // samples the sink skipped while the sweep was rendered
 };
 
 SweepResult run_sweep(RealClock& clock, AudioSink* sink, std::vector<ScheduledTone>* tones) {
@@ -104,6 +113,9 @@ SweepResult run_sweep(RealClock& clock, AudioSink* sink, std::vector<ScheduledTo
     loss_sweep(console);
     const Duration returned = clock.now();
     const std::int64_t end = tap.tones.back().start_step + tap.tones.back().steps;
+    // The sink renders 20 ms behind the clock.
+    console.wait_until(step_time(end) + 20ms);
+    const std::int64_t eased_in_sweep = tap.eased() - tap.eased_at_sweep;
     console.wait_until(step_time(end) + 200ms);
     console.stop_tones();
 
@@ -113,7 +125,8 @@ SweepResult run_sweep(RealClock& clock, AudioSink* sink, std::vector<ScheduledTo
                   0,
                   returned - step_time(tap.tones[sweep_from].start_step),
                   backend.latest,
-                  backend.late_wakes};
+                  backend.late_wakes,
+                  eased_in_sweep};
     for (std::size_t i = sweep_from + 1; i < tap.tones.size(); ++i) {
         const ScheduledTone& before = tap.tones[i - 1];
         r.gap_steps += tap.tones[i].start_step - (before.start_step + before.steps);
@@ -136,7 +149,7 @@ void print_sweep(const char* title, const SweepResult& r) {
 
 // Runs of sound and of silence in the disk driver's samples.
 void analyse(const std::filesystem::path& file, const AudioTiming& timing,
-             const std::vector<ScheduledTone>& tones) {
+             const std::vector<ScheduledTone>& tones, std::int64_t eased_in_sweep) {
     std::ifstream in(file, std::ios::binary);
     std::vector<float> s;
     float v;
@@ -190,6 +203,14 @@ void analyse(const std::filesystem::path& file, const AudioTiming& timing,
                 1e3 * static_cast<double>(longest_inside) / rate);
     std::printf("    sweep length: %.1f steps by the tile period (%+.3f %% against 2300)\n",
                 sweep_steps, 100.0 * (sweep_steps - 2300.0) / 2300.0);
+    // The disk driver's own pace is uneven, and the sink follows the system's clock by
+    // skipping samples where the device falls behind: counted back in, the sweep's
+    // samples are its length on the console's clock.
+    const double due = 2300.0 * 2048.0 * rate / 1193180.0;
+    const double length = static_cast<double>(
+        runs.back().end - runs[5].begin - (ToneRenderer(rate).ramp_samples() - 1) + eased_in_sweep);
+    std::printf("    sweep length: %.0f samples with the %lld skipped in it, %.0f due (%+.3f %%)\n",
+                length, static_cast<long long>(eased_in_sweep), due, 100.0 * (length - due) / due);
 }
 
 // Other processes that keep every core busy while the sweep runs.
@@ -263,7 +284,7 @@ int main(int argc, char** argv) {
                 100.0 * (static_cast<double>(timing.callbacks) * timing.buffer_frames /
                              timing.sample_rate / seconds(closed - opened) -
                          1.0));
-    analyse(file, timing, tones);
+    analyse(file, timing, tones, r.eased_in_sweep);
     std::filesystem::remove(file);
     return 0;
 }
