@@ -95,16 +95,34 @@ void Console::load_screen_image(std::string_view file_name, CallSite site) {
 
 std::string Console::poll_key() {
     if (keyboard_.key_waiting()) {
+        last_poll_.reset();
         backend_.pump(display(), keyboard_, clock_.now());  // the page is still presented
-    } else {
-        wait_until(clock_.now() + options_.poll_nap, true);
+        return keyboard_.poll_key();
     }
+    // The key loops are passes that do the same again until a key comes: when the pass
+    // since the last poll changed nothing, the next will change nothing either, so the
+    // poll may sleep until a key or until the shown palette may change (blinks and the
+    // sound are tended inside the wait).
+    const Duration now = clock_.now();
+    Duration deadline = now + options_.poll_nap;
+    if (last_poll_ == poll_state()) {
+        deadline = now + key_wait_slice;
+        if (const auto change = limiter_.next_change()) deadline = std::max(now, *change);
+    }
+    wait_until(deadline, true);
+    last_poll_ = poll_state();
     return keyboard_.poll_key();
+}
+
+Console::PollState Console::poll_state() const {
+    return {screen_.generation(), palette_.entries(), limiter_.shown(), limiter_.next_change(),
+            tone_calls_};
 }
 
 std::string Console::read_key() {
     while (true) {
         if (const auto c = keyboard_.read_key_now()) {
+            typing_ = true;  // a guess is under way: its tones may come at any key
             return std::string(1, *c);
         }
         wait_until(clock_.now() + key_wait_slice, true);
@@ -173,11 +191,23 @@ void Console::wait_until(Duration deadline, bool until_key) {
         if (page_blinks()) {
             pump_deadline = std::min(pump_deadline, blink_phase_start(blink_phase(now) + 1));
         }
+        tend_sound(now, pump_deadline);
         backend_.pump(display(), keyboard_, pump_deadline);
         if ((until_key && keyboard_.key_waiting()) || clock_.now() >= deadline) {
             return;
         }
     }
+}
+
+void Console::tend_sound(Duration now, Duration& pump_deadline) {
+    if (audio_ == nullptr) return;
+    const bool soon = typing_ || (sound_until_ && now < *sound_until_ + options_.sound_linger);
+    if (soon != sound_expected_) {
+        sound_expected_ = soon;
+        audio_->expect_tones(soon);
+    }
+    if (soon && !typing_)
+        pump_deadline = std::min(pump_deadline, *sound_until_ + options_.sound_linger);
 }
 
 Display Console::display() {

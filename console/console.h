@@ -6,6 +6,7 @@
 // wait_until(), which pumps the back end and sleeps; nothing here spins.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,10 +30,16 @@ struct ConsoleOptions {
     std::vector<std::filesystem::path> image_folders{"."};
     // How long one pass of a counting pause takes.
     Duration counting_pass = std::chrono::microseconds(200);
-    // How long a poll that finds no key lets the back end sleep.
+    // How long a poll that finds no key lets the back end sleep. When the game's pass
+    // since the last poll changed nothing, the next poll sleeps until something is due.
     Duration poll_nap = std::chrono::milliseconds(10);
     // Green and brown shown in colours the red-green colour blind tell apart (shown_rgb).
     bool high_contrast = false;
+    // A tone appended after a wait for room counts as appended at the step the room
+    // came, when the thread woke no later than this: the sound's lead over the clock.
+    Duration tone_catch_up = std::chrono::milliseconds(8);
+    // The sound device is kept ready this long after the last tone ends.
+    Duration sound_linger = std::chrono::seconds(3);
 };
 
 class Console {
@@ -94,6 +101,19 @@ public:
     Clock& clock() { return clock_; }
 
 private:
+    // What a pass of a key loop can change that matters to what is shown or heard.
+    struct PollState {
+        std::uint64_t generation;
+        std::array<std::uint8_t, 16> palette;
+        std::array<std::uint8_t, 16> shown;
+        std::optional<Duration> next_shown_change;
+        std::uint64_t tone_calls;
+        friend bool operator==(const PollState&, const PollState&) = default;
+    };
+    PollState poll_state() const;
+    // Tells the sink whether a tone may come soon; narrows `pump_deadline` to the
+    // moment the answer changes.
+    void tend_sound(Duration now, Duration& pump_deadline);
     // Whether any cell has the blink bit (checked again only when the page changed).
     bool page_blinks();
 
@@ -110,6 +130,12 @@ private:
     bool text_mode_set_ = false;
     std::uint64_t blink_checked_generation_ = ~std::uint64_t{0};
     bool page_blinks_ = false;
+    std::optional<PollState> last_poll_;
+    std::uint64_t tone_calls_ = 0;
+    Duration tone_lag_{0};  // how far the tone queue's clock trails after late wake-ups
+    std::optional<Duration> sound_until_;  // the last tone's end, or its stop
+    bool typing_ = false;                  // keys were read since the last tone
+    bool sound_expected_ = false;          // as last told to the sink
 };
 
 }  // namespace quimble

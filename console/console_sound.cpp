@@ -1,4 +1,6 @@
 // The console's speaker, palette and counting pauses.
+#include <algorithm>
+
 #include "console/console.h"
 
 namespace quimble {
@@ -17,22 +19,48 @@ void Console::play_tone(int frequency_hz, float duration_ticks, CallSite site) {
             break;
     }
 
-    // Sleep until the step at which the queue has room; the game polled for it.
-    const std::int64_t now_step = step_at(clock_.now());
+    // Sleep until the step at which the queue has room; the game polled for it, and
+    // did nothing else meanwhile. So a wake-up that came late does not move the tone:
+    // it counts from the step the room came, and the queue's clock trails the real one
+    // by that much until the queue runs dry, as long as the sound has not reached the
+    // step yet (the catch-up).
+    Duration now = clock_.now();
+    std::int64_t now_step = step_at(now - tone_lag_);
+    if (!tones_.busy(now_step)) {
+        tone_lag_ = Duration{0};
+        now_step = step_at(now);
+    }
     const std::int64_t room = tones_.room_step(now_step);
-    if (room > now_step) wait_until(step_time(room));
+    std::int64_t append_step = now_step;
+    if (room > now_step) {
+        wait_until(step_time(room));
+        now = clock_.now();
+        const Duration late = std::max(Duration{0}, now - step_time(room));
+        tone_lag_ = late <= options_.tone_catch_up ? late : Duration{0};
+        append_step = late <= options_.tone_catch_up ? room : step_at(now);
+    }
 
     // The frequency is examined only now, so the tones before it are still heard.
     const std::optional<std::uint16_t> divisor = tone_divisor(frequency_hz);
     if (!divisor) raise_error(error_number::illegal_function_call, site);
 
-    const ScheduledTone tone = tones_.append(step_at(clock_.now()), *divisor, plan.steps);
-    if (audio_ != nullptr) audio_->tone(tone);
+    const ScheduledTone tone = tones_.append(append_step, *divisor, plan.steps);
+    ++tone_calls_;
+    typing_ = false;
+    sound_until_ = step_time(tone.start_step + tone.steps);
+    if (audio_ != nullptr) {
+        audio_->tone(tone);
+        Duration unused = clock_.now();
+        tend_sound(clock_.now(), unused);
+    }
 }
 
 void Console::stop_tones() {
+    const Duration now = clock_.now();
+    if (tones_.busy(step_at(now))) sound_until_ = now;
     tones_.clear();
-    if (audio_ != nullptr) audio_->stop(clock_.now());
+    ++tone_calls_;
+    if (audio_ != nullptr) audio_->stop(now);
 }
 
 void Console::set_palette(int attribute, int colour, CallSite site) {

@@ -60,6 +60,8 @@ public:
     std::optional<Duration> next_change() const;
     // Shows the palette as it is, at once (a mode switch).
     void reset(const Palette& palette, Duration now);
+    // The entries as last shown.
+    const std::array<std::uint8_t, 16>& shown() const { return shown_; }
 
 private:
     std::array<std::uint8_t, 16> shown_ = Palette::initial_entries;

@@ -4,11 +4,22 @@
 //
 //   sound_bench            the sweep without sound, then with the disk driver
 //   sound_bench --quiet    without sound only
+//   sound_bench --busy N   the same with N other processes spinning meanwhile
+//
+// Before the sweep come the five tile tones of a scored attempt (66 steps of tone,
+// 132 of silence each): their period in the recorded file is the file's own measure
+// of 198 steps, so the sweep's length is measured in steps whatever the device's rate.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,7 +59,14 @@ public:
     void tone(const ScheduledTone& t) override {
         tones.push_back(t);
         if (next_ != nullptr) next_->tone(t);
+        // The sweep's first tone is appended as it starts.
+        if (tones.size() == 11 && next_ != nullptr) eased_at_sweep = eased();
     }
+    std::int64_t eased() const {
+        const auto timing = next_ == nullptr ? std::nullopt : audio_timing(*next_);
+        return timing ? timing->eased_samples : 0;
+    }
+    std::int64_t eased_at_sweep = 0;
     void stop(Duration at) override {
         if (next_ != nullptr) next_->stop(at);
     }
@@ -76,19 +94,28 @@ struct SweepResult {
     Duration call_time;
     Duration latest_wake;
     int late_wakes;
+    std::int64_t eased_in_sweep;  // samples the sink skipped while the sweep was rendered
 };
 
 SweepResult run_sweep(RealClock& clock, AudioSink* sink, std::vector<ScheduledTone>* tones) {
     SleepingBackend backend(clock);
     Tap tap(sink);
     Console console(clock, backend, &tap);
-    // A lead-in heard on its own, to find in the samples.
-    console.play_tone(400, 2);
-    console.play_tone(0, 2);
-    const std::size_t sweep_from = 2;
+    // The device is opened as the game opens it, well before the tones (at the first
+    // letter of a guess): a second of silence first, then the tiles of a scored
+    // attempt, each heard on its own, to find in the samples.
+    console.wait_until(clock.now() + 1s);
+    for (int tile = 0; tile < 5; ++tile) {
+        console.play_tone(400, 2);
+        console.play_tone(29999, 4);
+    }
+    const std::size_t sweep_from = 10;
     loss_sweep(console);
     const Duration returned = clock.now();
     const std::int64_t end = tap.tones.back().start_step + tap.tones.back().steps;
+    // The sink renders 20 ms behind the clock.
+    console.wait_until(step_time(end) + 20ms);
+    const std::int64_t eased_in_sweep = tap.eased() - tap.eased_at_sweep;
     console.wait_until(step_time(end) + 200ms);
     console.stop_tones();
 
@@ -98,7 +125,8 @@ SweepResult run_sweep(RealClock& clock, AudioSink* sink, std::vector<ScheduledTo
                   0,
                   returned - step_time(tap.tones[sweep_from].start_step),
                   backend.latest,
-                  backend.late_wakes};
+                  backend.late_wakes,
+                  eased_in_sweep};
     for (std::size_t i = sweep_from + 1; i < tap.tones.size(); ++i) {
         const ScheduledTone& before = tap.tones[i - 1];
         r.gap_steps += tap.tones[i].start_step - (before.start_step + before.steps);
@@ -121,7 +149,7 @@ void print_sweep(const char* title, const SweepResult& r) {
 
 // Runs of sound and of silence in the disk driver's samples.
 void analyse(const std::filesystem::path& file, const AudioTiming& timing,
-             const std::vector<ScheduledTone>& tones) {
+             const std::vector<ScheduledTone>& tones, std::int64_t eased_in_sweep) {
     std::ifstream in(file, std::ios::binary);
     std::vector<float> s;
     float v;
@@ -152,35 +180,69 @@ void analyse(const std::filesystem::path& file, const AudioTiming& timing,
         }
         runs.push_back(run);
     }
-    ToneRenderer ideal(rate);
     std::printf("  sounding stretches (split at a silence over 1 ms): %zu\n", runs.size());
-    const std::int64_t lead_in = ideal.step_sample(tones[0].start_step + tones[0].steps) -
-                                 ideal.step_sample(tones[0].start_step);
-    const std::int64_t sweep = ideal.step_sample(tones.back().start_step + tones.back().steps) -
-                               ideal.step_sample(tones[2].start_step);
-    const std::int64_t ramp = ideal.ramp_samples() - 1;
-    if (runs.size() < 2) return;
-    const auto length = [](std::size_t b, std::size_t e) {
-        return static_cast<std::int64_t>(e - b);
-    };
-    std::printf("    lead-in (400 Hz, 66 steps): %lld samples, %lld due\n",
-                static_cast<long long>(length(runs[0].begin, runs[0].end)),
-                static_cast<long long>(lead_in + ramp));
-    // The sweep from its first sound to its last, silences from late wakes included.
-    std::printf(
-        "    sweep: %lld samples (%.4f s), %lld due for its steps as scheduled; less the "
-        "samples eased: %lld\n",
-        static_cast<long long>(length(runs[1].begin, runs.back().end)),
-        static_cast<double>(length(runs[1].begin, runs.back().end)) / rate,
-        static_cast<long long>(sweep + ramp),
-        static_cast<long long>(sweep + ramp - timing.eased_samples));
+    if (runs.size() < 6) return;
+    (void)tones;
+    // The tiles' onsets, 198 steps apart on the console's clock: the file's own measure.
+    const double period = static_cast<double>(runs[4].begin - runs[0].begin) / 4.0;
+    const double step_samples = period / 198.0;
+    std::printf("    tile period in the file: %.1f samples (%.1f due at %d Hz)\n", period,
+                198.0 * 2048.0 * rate / 1193180.0, rate);
+    // The sweep: from its first sound to its last, every silence within it counted.
+    std::size_t longest_quiet = 0;
+    for (std::size_t r = 6; r < runs.size(); ++r)
+        longest_quiet = std::max(longest_quiet, runs[r].begin - runs[r - 1].end);
+    std::size_t quiet = 0;
+    std::size_t longest_inside = 0;
+    for (std::size_t k = runs[5].begin; k < runs.back().end; ++k) {
+        quiet = s[k] == 0.0f ? quiet + 1 : 0;
+        longest_inside = std::max(longest_inside, quiet);
+    }
+    const double sweep_steps = static_cast<double>(runs.back().end - runs[5].begin) / step_samples;
+    std::printf("    sweep: %zu stretch(es); longest silence within it %.3f ms\n", runs.size() - 5,
+                1e3 * static_cast<double>(longest_inside) / rate);
+    std::printf("    sweep length: %.1f steps by the tile period (%+.3f %% against 2300)\n",
+                sweep_steps, 100.0 * (sweep_steps - 2300.0) / 2300.0);
+    // The disk driver's own pace is uneven, and the sink follows the system's clock by
+    // skipping samples where the device falls behind: counted back in, the sweep's
+    // samples are its length on the console's clock.
+    const double due = 2300.0 * 2048.0 * rate / 1193180.0;
+    const double length = static_cast<double>(
+        runs.back().end - runs[5].begin - (ToneRenderer(rate).ramp_samples() - 1) + eased_in_sweep);
+    std::printf("    sweep length: %.0f samples with the %lld skipped in it, %.0f due (%+.3f %%)\n",
+                length, static_cast<long long>(eased_in_sweep), due, 100.0 * (length - due) / due);
 }
+
+// Other processes that keep every core busy while the sweep runs.
+class Spinners {
+public:
+    explicit Spinners(int count) {
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                volatile unsigned long n = 0;
+                for (;;) n = n + 1;
+            }
+            if (pid > 0) pids_.push_back(pid);
+        }
+    }
+    ~Spinners() {
+        for (const pid_t pid : pids_) kill(pid, SIGKILL);
+        for (const pid_t pid : pids_) waitpid(pid, nullptr, 0);
+    }
+
+private:
+    std::vector<pid_t> pids_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool quiet_only = argc > 1 && std::string(argv[1]) == "--quiet";
+    const int busy = argc > 2 && std::string(argv[1]) == "--busy" ? std::atoi(argv[2]) : 0;
     RealClock clock;
+    if (busy > 0) std::printf("with %d other processes spinning\n", busy);
+    Spinners spinners(busy);
 
     for (int run = 1; run <= 3; ++run) {
         const std::string title = "without sound, run " + std::to_string(run);
@@ -193,6 +255,10 @@ int main(int argc, char** argv) {
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     const Duration opened = clock.now();
     auto sink = open_audio(clock);
+    if (sink != nullptr) {
+        sink->expect_tones(true);
+        if (!wait_for_device(*sink)) sink.reset();
+    }
     if (sink == nullptr) {
         std::printf("no disk driver: nothing more to measure\n");
         return 0;
@@ -218,7 +284,7 @@ int main(int argc, char** argv) {
                 100.0 * (static_cast<double>(timing.callbacks) * timing.buffer_frames /
                              timing.sample_rate / seconds(closed - opened) -
                          1.0));
-    analyse(file, timing, tones);
+    analyse(file, timing, tones, r.eased_in_sweep);
     std::filesystem::remove(file);
     return 0;
 }

@@ -13,7 +13,9 @@
 
 namespace quimble {
 
-// The SDL2 library, opened once; nullptr where it is not installed.
+// The SDL2 library, opened once; nullptr where it is not installed. The first call
+// (from the main thread, before any other thread runs) also keeps SDL's D-Bus use from
+// starting a session bus where there is none.
 void* sdl_library();
 
 // Looks up one SDL function; false when the library or the function is missing.
@@ -26,16 +28,14 @@ bool find_sdl_function(const char* name, Fn& fn) {
 
 // Points stderr at /dev/null while it lives: SDL, ALSA and the display libraries write
 // there when a device or a display is missing, and none of it may reach the player's
-// screen. The reason that matters comes back from SDL_GetError.
+// screen. The reason that matters comes back from SDL_GetError. Threads may overlap:
+// stderr comes back when the last of them ends.
 class QuietStderr {
 public:
     QuietStderr();
     ~QuietStderr();
     QuietStderr(const QuietStderr&) = delete;
     QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_ = -1;
 };
 
 }  // namespace quimble

@@ -328,5 +328,60 @@ TEST(WaitUntil, WakesOnlyForWhatCanChange) {
     }
 }
 
+// The key loops poll without pause; a pass that changed nothing lets the poll sleep
+// until a key, or until the shown palette may change, and the key still comes at once.
+TEST(PollKey, SleepsWhileThePassesChangeNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(Console&, int)> pass;
+        int fewest_passes, most_passes;
+    };
+    const Case cases[] = {
+        {"nothing", [](Console&, int) {}, 1, 3},
+        {"the same text again",
+         [](Console& c, int) {
+             c.move_cursor(4, 26);
+             c.set_colours(27, 1);
+             c.write_text("<<Press any key to return>>");
+         },
+         1, 3},
+        {"a new text every pass",
+         [](Console& c, int n) {
+             c.move_cursor(1, 1);
+             c.write_text(std::to_string(n));
+         },
+         150, 250},
+        // Six changes of the shown colour a second, a pass or three for each.
+        {"black flickering red",
+         [](Console& c, int) {
+             c.set_palette(0, 0);
+             c.set_palette(0, 4);
+         },
+         12, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualClock clock;
+        HeadlessBackend backend{clock};
+        Console console{clock, backend};
+        console.set_text_mode();
+        backend.press_at(2s, KeyEvent::character('k'));
+        int passes = 0;
+        std::string key;
+        while ((key = console.poll_key()).empty()) c.pass(console, passes++);
+        EXPECT_EQ(key, "k");
+        EXPECT_EQ(clock.now(), 2s) << "the key comes when it is pressed";
+        EXPECT_GE(passes, c.fewest_passes);
+        EXPECT_LE(passes, c.most_passes);
+        if (std::string(c.name) == "black flickering red") {
+            int shown_changes = 0;
+            for (std::size_t i = 1; i < backend.snapshots().size(); ++i)
+                shown_changes +=
+                    backend.snapshots()[i].colours[0] != backend.snapshots()[i - 1].colours[0];
+            EXPECT_GE(shown_changes, 10) << "the flicker is still seen";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quimble

@@ -171,3 +171,112 @@ TEST(CountingPause, SleepsAFixedTimePerPass) {
 
 }  // namespace
 }  // namespace quimble
+
+namespace quimble {
+namespace {
+
+// Wakes every sleep `late` after its deadline, as a busy machine does.
+class LateBackend final : public Backend {
+public:
+    LateBackend(VirtualClock& clock, Duration late) : clock_(clock), late_(late) {}
+    void pump(const Display&, Keyboard&, Duration deadline) override {
+        if (deadline > clock_.now()) clock_.sleep_until(deadline + late_);
+    }
+    bool interactive() const override { return false; }
+    void finish(const Display&) override {}
+
+private:
+    VirtualClock& clock_;
+    Duration late_;
+};
+
+// A tone appended after a wait for room counts from the step the room came, so late
+// wake-ups leave no gap, as long as they are within the sound's lead over the clock.
+TEST(PlayToneOnABusyMachine, LateWakeUpsLeaveNoGap) {
+    using std::chrono::microseconds;
+    struct Case {
+        Duration late;
+        bool back_to_back;
+    };
+    const Case cases[] = {{Duration{0}, true},
+                          {microseconds(900), true},
+                          {microseconds(3500), true},
+                          {ConsoleOptions{}.tone_catch_up, true},
+                          {ConsoleOptions{}.tone_catch_up + microseconds(1), false},
+                          {std::chrono::milliseconds(30), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.late.count());
+        VirtualClock clock;
+        LateBackend backend(clock, c.late);
+        testing_sound::RecordingSink sink;
+        Console console(clock, backend, &sink);
+        for (int i = 0; i < 200; ++i) console.play_tone(1000 + i, 0.04f);
+        std::int64_t gaps = 0;
+        for (std::size_t i = 1; i < sink.tones.size(); ++i)
+            gaps += sink.tones[i].start_step - (sink.tones[i - 1].start_step + 1);
+        EXPECT_EQ(gaps == 0, c.back_to_back) << gaps << " steps of gaps";
+        if (c.back_to_back) {
+            EXPECT_EQ(sink.tones.back().start_step, 200);
+        }
+    }
+}
+
+// When the sink is told that tones may come: from the first key of a guess, or a tone,
+// until the last tone has been over for a while.
+class ExpectingSink final : public AudioSink {
+public:
+    explicit ExpectingSink(const Clock& clock) : clock_(clock) {}
+    void tone(const ScheduledTone&) override {}
+    void stop(Duration) override {}
+    void expect_tones(bool soon) override { told.push_back({clock_.now(), soon}); }
+    struct Told {
+        Duration at;
+        bool soon;
+        friend bool operator==(const Told&, const Told&) = default;
+    };
+    std::vector<Told> told;
+
+private:
+    const Clock& clock_;
+};
+
+TEST(SoundDevice, ReadyOnlyWhileTonesCanComeSoon) {
+    using namespace std::chrono_literals;
+    VirtualClock clock;
+    HeadlessBackend backend{clock};
+    backend.set_idle_limit(1h);
+    ExpectingSink sink(clock);
+    const ConsoleOptions options;
+    Console console(clock, backend, &sink, options);
+
+    // A key loop such as the title's, then its key: nothing is expected.
+    backend.press_at(1s, KeyEvent::character('x'));
+    while (console.poll_key().empty()) {
+    }
+    EXPECT_TRUE(sink.told.empty());
+    // The first letter of a guess: tones may follow at any key from now on.
+    backend.press_at(2s, KeyEvent::character('a'));
+    backend.press_at(3s, KeyEvent::character('\r'));
+    EXPECT_EQ(console.read_key(), "a");
+    EXPECT_EQ(console.read_key(), "\r");
+    EXPECT_EQ(sink.told, (std::vector<ExpectingSink::Told>{{2s, true}}));
+    // Its tones, then the wait for the next guess: the device goes once they have been
+    // over for the linger.
+    console.play_tone(400, 2);
+    console.play_tone(29999, 4);
+    const Duration over = step_time(step_at(3s) + 1 + 66 + 132);
+    backend.press_at(20s, KeyEvent::character('b'));
+    EXPECT_EQ(console.read_key(), "b");
+    ASSERT_EQ(sink.told.size(), 2u);
+    EXPECT_EQ(sink.told[1], (ExpectingSink::Told{over + options.sound_linger, false}));
+    // A tone that comes unannounced asks for the device at once.
+    clock.advance(1s);
+    console.stop_tones();
+    const Duration unannounced = clock.now();
+    console.play_tone(800, 1);
+    ASSERT_EQ(sink.told.size(), 3u);
+    EXPECT_EQ(sink.told[2], (ExpectingSink::Told{unannounced, true}));
+}
+
+}  // namespace
+}  // namespace quimble

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -67,34 +68,76 @@ bool sdl_installed() {
     return true;
 }
 
-TEST(OpenAudio, NoDeviceMeansNoSinkAndNoNoise) {
-    // Drivers that find nothing here; ALSA in particular complains on stderr.
+// Drivers that find nothing here; ALSA in particular complains on stderr.
+TEST(OpenAudio, NoDeviceMeansSilenceAndNoNoise) {
+    if (!sdl_installed()) GTEST_SKIP() << "SDL2 is not installed";
     for (const char* driver : {"alsa", "no_such_driver"}) {
         SCOPED_TRACE(driver);
         setenv("SDL_AUDIODRIVER", driver, 1);
         RealClock clock;
         CapturedStderr captured;
-        const auto sink = open_audio(clock);
+        bool opened = false;
+        {
+            const auto sink = open_audio(clock);
+            ASSERT_NE(sink, nullptr) << "SDL is there: the device is tried when tones come";
+            sink->expect_tones(true);
+            opened = wait_for_device(*sink);
+            sink->tone({step_at(clock.now()) + 1, 10, 2982});
+        }
         const std::string noise = captured.text();
-        if (sink != nullptr) GTEST_SKIP() << "a real device opened with " << driver;
+        if (opened) GTEST_SKIP() << "a real device opened with " << driver;
         EXPECT_EQ(noise, "");
     }
     unsetenv("SDL_AUDIODRIVER");
 }
 
-TEST(OpenAudio, DiskDriverOpensWithASmallLatency) {
+// Opens the sink on SDL's disk driver into a file of this process; nullptr (and the
+// driver unset) where SDL or the driver is missing.
+std::unique_ptr<AudioSink> disk_sink(const Clock& clock, const std::filesystem::path& file) {
+    if (!sdl_installed()) return nullptr;
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    auto sink = open_audio(clock);
+    if (sink != nullptr) {
+        sink->expect_tones(true);
+        if (!wait_for_device(*sink)) sink.reset();
+    }
+    if (sink == nullptr) unsetenv("SDL_AUDIODRIVER");
+    return sink;
+}
+
+TEST(OpenAudio, NothingOpensUntilTonesAreExpected) {
     if (!sdl_installed()) GTEST_SKIP() << "SDL2 is not installed";
-    const auto file = temp_file("sound_disk");
+    const auto file = temp_file("sound_lazy");
+    std::filesystem::remove(file);
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     RealClock clock;
-    CapturedStderr captured;
     {
         auto sink = open_audio(clock);
-        if (sink == nullptr) {
-            unsetenv("SDL_AUDIODRIVER");
-            GTEST_SKIP() << "this SDL has no disk driver";
-        }
+        ASSERT_NE(sink, nullptr);
+        EXPECT_FALSE(std::filesystem::exists(file)) << "opened before any tone was expected";
+        sink->expect_tones(true);
+        if (!wait_for_device(*sink)) GTEST_SKIP() << "this SDL has no disk driver";
+        EXPECT_TRUE(std::filesystem::exists(file));
+        sink->expect_tones(false);
+        EXPECT_FALSE(wait_for_device(*sink)) << "closed again";
+        sink->expect_tones(true);
+        EXPECT_TRUE(wait_for_device(*sink)) << "and opened once more";
+        EXPECT_EQ(audio_timing(*sink)->opens, 2);
+    }
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    std::filesystem::remove(file);
+}
+
+TEST(OpenAudio, DiskDriverOpensWithASmallLatency) {
+    const auto file = temp_file("sound_disk");
+    RealClock clock;
+    CapturedStderr captured;
+    {
+        auto sink = disk_sink(clock, file);
+        if (sink == nullptr) GTEST_SKIP() << "no SDL disk driver";
         sink->tone({step_at(clock.now()) + 1, 10, 2982});
         const auto timing = audio_timing(*sink);
         ASSERT_TRUE(timing);
@@ -106,6 +149,27 @@ TEST(OpenAudio, DiskDriverOpensWithASmallLatency) {
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
     std::filesystem::remove(file);
+}
+
+// SDL 2.26's dummy driver, when allowed to change the buffer's size, hands the callback
+// more bytes than its buffer holds: the sanitizer build sees the overrun, the release
+// build aborts on closing. The sink holds SDL to its own size.
+TEST(OpenAudio, DummyDriverPlaysAndClosesCleanly) {
+    if (!sdl_installed()) GTEST_SKIP() << "SDL2 is not installed";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    RealClock clock;
+    {
+        auto sink = open_audio(clock);
+        ASSERT_NE(sink, nullptr);
+        sink->expect_tones(true);
+        if (!wait_for_device(*sink)) GTEST_SKIP() << "this SDL has no dummy driver";
+        sink->tone({step_at(clock.now()) + 1, 200, 2982});
+        // Several callbacks, each rendering the tone; the wait is bounded, not timed.
+        for (int i = 0; i < 500 && audio_timing(*sink)->callbacks < 5; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_GE(audio_timing(*sink)->callbacks, 5);
+    }
+    unsetenv("SDL_AUDIODRIVER");
 }
 
 // A game left waiting for days: the console's clock is far from its start.
@@ -120,17 +184,11 @@ private:
 };
 
 TEST(OpenAudio, DiskDriverKeepsTheLagAfterDaysOfPlay) {
-    if (!sdl_installed()) GTEST_SKIP() << "SDL2 is not installed";
     const auto file = temp_file("sound_disk_late");
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     LateClock clock;
     {
-        auto sink = open_audio(clock);
-        if (sink == nullptr) {
-            unsetenv("SDL_AUDIODRIVER");
-            GTEST_SKIP() << "this SDL has no disk driver";
-        }
+        auto sink = disk_sink(clock, file);
+        if (sink == nullptr) GTEST_SKIP() << "no SDL disk driver";
         // The lag is measured from the second callback on; the disk driver paces them
         // at the buffer's length. The wait is bounded; the values are not timed.
         std::optional<AudioTiming> timing;
