@@ -26,10 +26,6 @@ namespace {
 // The loader never uses more than the header and the largest length it can name.
 constexpr std::size_t max_image_file_bytes = image_header_bytes + 0xFFFF;
 
-std::uint16_t word_at(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
 char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -74,11 +70,30 @@ std::optional<fs::path> find_ignoring_case(const fs::path& folder, const std::st
 
 }  // namespace
 
-ImageResult apply_screen_image(std::span<const std::uint8_t> file, TextScreen& screen) {
+std::optional<ImageHeader> parse_image_header(std::span<const std::uint8_t> file) {
     if (file.size() < image_header_bytes) {
+        return std::nullopt;
+    }
+    return ImageHeader{file[0], word_at(file, 1), word_at(file, 3), word_at(file, 5)};
+}
+
+std::array<std::uint8_t, image_header_bytes> header_bytes(const ImageHeader& h) {
+    const auto low = [](std::uint16_t w) { return static_cast<std::uint8_t>(w & 0xFF); };
+    const auto high = [](std::uint16_t w) { return static_cast<std::uint8_t>(w >> 8); };
+    return {h.marker,       low(h.segment), high(h.segment), low(h.offset),
+            high(h.offset), low(h.length),  high(h.length)};
+}
+
+bool names_whole_screen(const ImageHeader& h) {
+    return h.segment == text_page_segment && h.offset == 0 && h.length == page_bytes;
+}
+
+ImageResult apply_screen_image(std::span<const std::uint8_t> file, TextScreen& screen) {
+    const auto parsed = parse_image_header(file);
+    if (!parsed) {
         return error_number::bad_file_mode;
     }
-    const ImageHeader header{file[0], word_at(file, 1), word_at(file, 3), word_at(file, 5)};
+    const ImageHeader header = *parsed;
     const std::size_t present_bytes =
         std::min<std::size_t>(header.length, file.size() - image_header_bytes);
     if (header.segment == text_page_segment) {
@@ -130,31 +145,51 @@ fs::path find_image_file(const fs::path& folder, std::string_view file_name, Ima
     return {};
 }
 
-ImageResult read_image_file(const fs::path& path, std::vector<std::uint8_t>& bytes) {
-    bytes.clear();
+int open_image_file(const fs::path& path, ImageResult& error, bool& not_regular) {
+    error = 0;
+    not_regular = false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         switch (errno) {
             case EACCES:
             case EPERM:
-                return error_number::path_file_access_error;
+                error = error_number::path_file_access_error;
+                break;
             case ENOTDIR:
-                return error_number::path_not_found;
+                error = error_number::path_not_found;
+                break;
             default:
-                return error_number::file_not_found;
+                error = error_number::file_not_found;
+                break;
         }
+        return -1;
     }
-    const auto fail = [fd](ImageResult error) {
-        ::close(fd);
-        return error;
-    };
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        return fail(error_number::file_not_found);
+        error = error_number::file_not_found;
+    } else if (!S_ISREG(info.st_mode)) {
+        error = error_number::path_file_access_error;
+        not_regular = true;
     }
-    if (!S_ISREG(info.st_mode)) {
-        return fail(error_number::path_file_access_error);
+    if (error != 0) {
+        ::close(fd);
+        return -1;
     }
+    return fd;
+}
+
+ImageResult read_image_file(const fs::path& path, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    ImageResult error = 0;
+    bool not_regular = false;
+    const int fd = open_image_file(path, error, not_regular);
+    if (fd < 0) {
+        return error;
+    }
+    const auto fail = [fd](ImageResult result) {
+        ::close(fd);
+        return result;
+    };
     // A write lock held by another program keeps us from reading, as DOS file sharing would.
     struct flock lock {};
     lock.l_type = F_RDLCK;
@@ -164,7 +199,14 @@ ImageResult read_image_file(const fs::path& path, std::vector<std::uint8_t>& byt
     if (::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) {
         return fail(error_number::permission_denied);
     }
-    bytes.resize(max_image_file_bytes);
+    // No more than the file's size: a pseudo-file (/proc/kmsg) that says it is empty yet
+    // would hand out data is read as empty, never waited on or drained.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return fail(error_number::file_not_found);
+    }
+    bytes.resize(
+        std::min<std::size_t>(max_image_file_bytes, static_cast<std::size_t>(info.st_size)));
     std::size_t got = 0;
     while (got < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
@@ -207,16 +249,9 @@ ImageResult load_screen_image(std::span<const fs::path> folders, std::string_vie
 }
 
 std::vector<std::uint8_t> make_screen_image(std::span<const std::uint8_t, page_bytes> page) {
-    const ImageHeader h = whole_screen_header;
-    std::vector<std::uint8_t> file(image_header_bytes + page_bytes);
-    file[0] = h.marker;
-    file[1] = static_cast<std::uint8_t>(h.segment & 0xFF);
-    file[2] = static_cast<std::uint8_t>(h.segment >> 8);
-    file[3] = static_cast<std::uint8_t>(h.offset & 0xFF);
-    file[4] = static_cast<std::uint8_t>(h.offset >> 8);
-    file[5] = static_cast<std::uint8_t>(h.length & 0xFF);
-    file[6] = static_cast<std::uint8_t>(h.length >> 8);
-    std::copy(page.begin(), page.end(), file.begin() + image_header_bytes);
+    const auto header = header_bytes(whole_screen_header);
+    std::vector<std::uint8_t> file(header.begin(), header.end());
+    file.insert(file.end(), page.begin(), page.end());
     return file;
 }
 

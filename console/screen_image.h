@@ -3,8 +3,10 @@
 // inside the text page, B800:0000 to B800:0F9F, ever reach the page.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,16 @@ struct ImageHeader {
 // The header of a whole-screen image: FDh, B800h, 0, 4000.
 inline constexpr ImageHeader whole_screen_header{0xFD, text_page_segment, 0, page_bytes};
 
+// The little-endian 16-bit word at `at` (which must leave two bytes).
+inline std::uint16_t word_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+// The header at the start of a file; nothing when the file is shorter than a header.
+std::optional<ImageHeader> parse_image_header(std::span<const std::uint8_t> file);
+std::array<std::uint8_t, image_header_bytes> header_bytes(const ImageHeader& header);
+bool names_whole_screen(const ImageHeader& header);
+
 // Outcome of loading: 0 when all went well, else the error number (53, 54, 70, 75, 76).
 using ImageResult = int;
 
@@ -37,6 +49,11 @@ ImageResult apply_screen_image(std::span<const std::uint8_t> file, TextScreen& s
 // Returns the path that exists, or an empty path with the error number in `error`.
 std::filesystem::path find_image_file(const std::filesystem::path& folder,
                                       std::string_view file_name, ImageResult& error);
+
+// Opens a file for reading without ever blocking, accepting only a regular file (a
+// folder, device or pipe is refused at once, with `not_regular` set). Returns the
+// descriptor, or -1 with the error number (53, 75, 76) in `error`.
+int open_image_file(const std::filesystem::path& path, ImageResult& error, bool& not_regular);
 
 // Reads a regular file whole; a folder, device or pipe named like an image is an error,
 // never a hang. Errors map from the real failure: 53, 70, 75, 76.

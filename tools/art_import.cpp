@@ -2,7 +2,10 @@
 #include "tools/art_import.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+
+#include "console/screen_image.h"
 
 namespace quimble {
 
@@ -12,83 +15,184 @@ constexpr std::size_t sauce_bytes = 128;
 constexpr std::size_t comment_line_bytes = 64;
 constexpr std::uint8_t ctrl_z = 0x1A;
 constexpr std::uint8_t pad_attribute = 0x07;
+constexpr std::uint8_t binary_text_type = 5;
+constexpr std::uint8_t xbin_type = 6;
+constexpr std::uint8_t ice_colours_flag = 1;
 
-std::uint16_t word_at(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+constexpr std::string_view save_as =
+    "import takes binary text (.BIN) and XBin (.XB); save the art as one of those";
+
+// What a SAUCE record at the end of a file says; `data_end` is where the art stops.
+struct Sauce {
+    bool present = false;
+    std::uint8_t data_type = 0;
+    std::uint8_t file_type = 0;
+    std::uint8_t flags = 0;
+    std::uint32_t file_size = 0;
+    std::uint64_t data_end = 0;
+};
+
+Sauce read_sauce(const ArtBytes& file) {
+    Sauce sauce;
+    sauce.data_end = file.size();
+    std::array<std::uint8_t, sauce_bytes> record{};
+    if (file.size() < sauce_bytes || file.read(file.size() - sauce_bytes, record) != sauce_bytes ||
+        std::memcmp(record.data(), "SAUCE", 5) != 0) {
+        return sauce;
+    }
+    sauce.present = true;
+    sauce.file_size = static_cast<std::uint32_t>(word_at(record, 90) | word_at(record, 92) << 16);
+    sauce.data_type = record[94];
+    sauce.file_type = record[95];
+    sauce.flags = record[105];
+    sauce.data_end -= sauce_bytes;
+    const std::uint64_t comment_bytes = 5 + std::uint64_t{record[104]} * comment_line_bytes;
+    std::array<std::uint8_t, 5> id{};
+    if (record[104] > 0 && sauce.data_end >= comment_bytes &&
+        file.read(sauce.data_end - comment_bytes, id) == id.size() &&
+        std::memcmp(id.data(), "COMNT", 5) == 0) {
+        sauce.data_end -= comment_bytes;
+    }
+    return sauce;
 }
 
-// Copies a width x height grid of cells onto the page, cropping and padding.
-void place_cells(std::span<const std::uint8_t> cells, int width, int height, Page& page,
-                 ImportResult& result) {
-    for (std::size_t i = 0; i < page.size(); i += 2) {
-        page[i] = 0x20;
-        page[i + 1] = pad_attribute;
+// Sequential reading through a small buffer.
+class Stream {
+public:
+    Stream(const ArtBytes& file, std::uint64_t at, std::uint64_t end)
+        : file_(file), at_(at), end_(end) {}
+    std::uint64_t left() const { return end_ - at_; }
+    // The next byte; the caller has made sure that left() > 0.
+    std::uint8_t next() {
+        if (at_ < start_ || at_ >= start_ + filled_) {
+            start_ = at_;
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left(), size_));
+            filled_ = file_.read(at_, std::span(buffer_).first(want));
+            std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(filled_),
+                      buffer_.begin() + static_cast<std::ptrdiff_t>(want), 0);
+            filled_ = want;  // a file that shrank meanwhile reads as zeros
+        }
+        return buffer_[at_++ - start_];
     }
-    for (int row = 0; row < std::min(height, screen_rows); ++row) {
-        for (int column = 0; column < std::min(width, screen_columns); ++column) {
-            const std::size_t from = (static_cast<std::size_t>(row) * width + column) * 2;
-            const std::size_t to = (static_cast<std::size_t>(row) * screen_columns + column) * 2;
-            page[to] = cells[from];
-            page[to + 1] = cells[from + 1];
+    void skip(std::uint64_t n) { at_ += n; }
+
+private:
+    static constexpr std::size_t size_ = 1 << 16;
+    const ArtBytes& file_;
+    std::uint64_t at_;
+    std::uint64_t end_;
+    std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(size_);
+    std::uint64_t start_ = 0;
+    std::size_t filled_ = 0;
+};
+
+// The page being filled from art `width` cells wide: cells past the page are dropped.
+class Canvas {
+public:
+    Canvas(Page& page, std::uint64_t width) : page_(page), width_(width) {
+        for (std::size_t i = 0; i < page.size(); i += 2) {
+            page[i] = 0x20;
+            page[i + 1] = pad_attribute;
         }
     }
+    // Cells from the first one on that may land on the page.
+    std::uint64_t shown_end() const { return width_ * screen_rows; }
+    void put(std::uint64_t cell, std::uint8_t character, std::uint8_t attribute) {
+        const std::uint64_t row = cell / width_;
+        const std::uint64_t column = cell % width_;
+        if (row < screen_rows && column < screen_columns) {
+            const std::size_t to = (row * screen_columns + column) * 2;
+            page_[to] = character;
+            page_[to + 1] = attribute;
+        }
+    }
+
+private:
+    Page& page_;
+    std::uint64_t width_;
+};
+
+void warn_size(std::uint64_t width, std::uint64_t height, ImportResult& result) {
     if (width != screen_columns || height != screen_rows) {
         result.warnings.push_back("the art is " + std::to_string(width) + " x " +
                                   std::to_string(height) + "; cropped or padded to 80 x 25");
     }
 }
 
-}  // namespace
-
-std::span<const std::uint8_t> strip_sauce(std::span<const std::uint8_t> file, int& width) {
-    if (file.size() < sauce_bytes) return file;
-    const auto record = file.subspan(file.size() - sauce_bytes);
-    if (std::memcmp(record.data(), "SAUCE", 5) != 0) return file;
-    const std::uint8_t data_type = record[94];
-    const std::uint8_t file_type = record[95];
-    if (data_type == 5 && file_type > 0) {
-        width = file_type * 2;  // binary text keeps half its width in the file type
-    }
-    std::size_t end = file.size() - sauce_bytes;
-    const std::size_t comment_bytes = 5 + record[104] * comment_line_bytes;
-    if (record[104] > 0 && end >= comment_bytes &&
-        std::memcmp(file.data() + end - comment_bytes, "COMNT", 5) == 0) {
-        end -= comment_bytes;
-    }
-    return file.first(end);
+bool is_ansi_name(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    std::string extension(name.substr(dot + 1));
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return extension == "ans" || extension == "asc" || extension == "ice";
 }
 
-ImportResult import_bin(std::span<const std::uint8_t> file, Page& page) {
-    ImportResult result;
-    int width = screen_columns;
-    auto data = strip_sauce(file, width);
-    // The end-of-file mark: cells come in pairs, so an odd last Ctrl-Z is no cell.
-    if (data.size() % 2 == 1 && data.back() == ctrl_z) {
-        data = data.first(data.size() - 1);
+std::string sauce_kind(std::uint8_t data_type) {
+    switch (data_type) {
+        case 1:
+            return "character art (ANSI, ASCII and the like)";
+        case 2:
+            return "a bitmap";
+        case 3:
+            return "a vector drawing";
+        case 4:
+            return "audio";
+        case 7:
+            return "an archive";
+        case 8:
+            return "a program";
+        default:
+            return "data of type " + std::to_string(data_type);
     }
-    if (data.empty()) {
+}
+
+ImportResult import_bin(const ArtBytes& file, const Sauce& sauce, Page& page) {
+    ImportResult result;
+    std::uint64_t end = sauce.data_end;
+    // The end-of-file mark: cells come in pairs, so an odd last Ctrl-Z is no cell.
+    std::array<std::uint8_t, 1> last{};
+    if (end % 2 == 1 && file.read(end - 1, last) == 1 && last[0] == ctrl_z) {
+        --end;
+    }
+    if (end == 0) {
         result.error = "no cells in the file";
         return result;
     }
-    if (width <= 0 || width > 1000) {
-        result.error = "the SAUCE record names a width of " + std::to_string(width);
-        return result;
-    }
-    const std::size_t row_bytes = static_cast<std::size_t>(width) * 2;
-    std::vector<std::uint8_t> cells(data.begin(), data.end());
-    if (cells.size() % row_bytes != 0) {
+    const std::uint64_t width =
+        sauce.data_type == binary_text_type && sauce.file_type > 0 ? sauce.file_type * 2u : 80u;
+    const std::uint64_t row_bytes = width * 2;
+    const std::uint64_t height = (end + row_bytes - 1) / row_bytes;
+    if (end % row_bytes != 0) {
         result.warnings.push_back("the last row is incomplete; padded with blanks");
-        while (cells.size() % row_bytes != 0) {
-            cells.push_back(cells.size() % 2 == 0 ? 0x20 : pad_attribute);
+    }
+    if (sauce.present && sauce.file_size != 0 && sauce.file_size != end) {
+        result.warnings.push_back("the SAUCE record gives the art " +
+                                  std::to_string(sauce.file_size) + " bytes; the file has " +
+                                  std::to_string(end));
+    }
+    if (sauce.flags & ice_colours_flag) {
+        result.warnings.push_back("bright backgrounds show as blinking characters");
+    }
+    Canvas canvas(page, width);
+    std::array<std::uint8_t, screen_columns * 2> row{};
+    const std::size_t shown_bytes = std::min<std::uint64_t>(width, screen_columns) * 2;
+    for (std::uint64_t r = 0; r < std::min<std::uint64_t>(height, screen_rows); ++r) {
+        const std::uint64_t from = r * row_bytes;
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(shown_bytes, end - from));
+        const std::size_t got = file.read(from, std::span(row).first(want));
+        for (std::size_t c = 0; 2 * c < got; ++c) {
+            // Half a cell at the very end keeps its character, padded with the blank's colour.
+            canvas.put(r * width + c, row[2 * c], 2 * c + 1 < got ? row[2 * c + 1] : pad_attribute);
         }
     }
-    place_cells(cells, width, static_cast<int>(cells.size() / row_bytes), page, result);
+    warn_size(width, height, result);
     result.ok = true;
     return result;
 }
 
-ImportResult import_xbin(std::span<const std::uint8_t> file, Page& page) {
-    constexpr std::size_t header_bytes = 11;
+ImportResult import_xbin(const ArtBytes& file, const Sauce& sauce, Page& page) {
+    constexpr std::size_t header_size = 11;
     enum : std::uint8_t {
         has_palette = 1,
         has_font = 2,
@@ -97,93 +201,148 @@ ImportResult import_xbin(std::span<const std::uint8_t> file, Page& page) {
         has_512_characters = 16
     };
     ImportResult result;
-    int sauce_width = 0;
-    const auto data = strip_sauce(file, sauce_width);
-    if (data.size() < header_bytes || std::memcmp(data.data(), "XBIN\x1A", 5) != 0) {
+    std::array<std::uint8_t, header_size> header{};
+    if (sauce.data_end < header_size || file.read(0, header) != header_size ||
+        std::memcmp(header.data(), "XBIN\x1A", 5) != 0) {
         result.error = "not an XBin file (no \"XBIN\" signature)";
         return result;
     }
-    const int width = word_at(data, 5);
-    const int height = word_at(data, 7);
-    const int font_height = data[9] == 0 ? 16 : data[9];
-    const std::uint8_t flags = data[10];
+    const std::uint64_t width = word_at(header, 5);
+    const std::uint64_t height = word_at(header, 7);
+    const std::uint64_t font_height = header[9] == 0 ? 16 : header[9];
+    const std::uint8_t flags = header[10];
     if (width == 0 || height == 0) {
         result.error = "the XBin header names an empty picture";
         return result;
     }
-    std::size_t at = header_bytes;
+    std::uint64_t at = header_size;
     if (flags & has_palette) {
         at += 48;
         result.warnings.push_back("the art's own palette is not used");
     }
     if (flags & has_font) {
-        at += static_cast<std::size_t>(font_height) * ((flags & has_512_characters) ? 512 : 256);
+        at += font_height * ((flags & has_512_characters) ? 512 : 256);
         result.warnings.push_back("the art's own font is not used");
     }
     if (flags & bright_backgrounds) {
         result.warnings.push_back("bright backgrounds show as blinking characters");
     }
-    if (at > data.size()) {
+    if (at > sauce.data_end) {
         result.error = "the file ends inside the XBin palette or font";
         return result;
     }
-    const std::size_t cell_count = static_cast<std::size_t>(width) * height;
-    std::vector<std::uint8_t> cells;
-    cells.reserve(cell_count * 2);
-    const auto truncated = [&] {
-        result.error = "the XBin data end after " + std::to_string(cells.size() / 2) + " of " +
-                       std::to_string(cell_count) + " cells";
-        return result;
-    };
+    const std::uint64_t cell_count = width * height;
+    const std::string claim = std::to_string(width) + " x " + std::to_string(height) + " cells";
+    Canvas canvas(page, width);
+    Stream in(file, at, sauce.data_end);
     if (!(flags & compressed)) {
-        if (data.size() - at < cell_count * 2) {
-            cells.assign(data.begin() + static_cast<std::ptrdiff_t>(at), data.end());
-            cells.resize(cells.size() / 2 * 2);
-            return truncated();
+        if (in.left() < cell_count * 2) {
+            result.error = "the file is smaller than its header claims: " + claim + " take " +
+                           std::to_string(cell_count * 2) + " bytes, it has " +
+                           std::to_string(in.left());
+            return result;
         }
-        cells.assign(data.begin() + static_cast<std::ptrdiff_t>(at),
-                     data.begin() + static_cast<std::ptrdiff_t>(at + cell_count * 2));
+        const std::uint64_t shown = std::min(cell_count, canvas.shown_end());
+        for (std::uint64_t cell = 0; cell < shown; cell += width) {
+            const std::uint64_t columns = std::min<std::uint64_t>(width, screen_columns);
+            for (std::uint64_t c = 0; c < columns; ++c) {
+                const std::uint8_t character = in.next();
+                canvas.put(cell + c, character, in.next());
+            }
+            in.skip((width - columns) * 2);
+        }
+        in.skip((cell_count - shown) * 2);
     } else {
         // Runs: the top two bits say what repeats (nothing, the character, the
         // attribute, both), the low six bits give the run length less one.
-        while (cells.size() < cell_count * 2) {
-            if (at >= data.size()) return truncated();
-            const std::uint8_t code = data[at++];
+        std::uint64_t cell = 0;
+        while (cell < cell_count) {
+            const std::uint64_t left = in.left();
+            const std::uint8_t code = left > 0 ? in.next() : 0;
             const int kind = code >> 6;
-            const std::size_t count =
-                std::min<std::size_t>((code & 0x3F) + 1u, cell_count - cells.size() / 2);
-            const std::size_t needed = kind == 0 ? count * 2 : kind == 3 ? 2 : count + 1;
-            if (data.size() - at < needed) return truncated();
-            for (std::size_t k = 0; k < count; ++k) {
-                switch (kind) {
-                    case 0:
-                        cells.push_back(data[at + 2 * k]);
-                        cells.push_back(data[at + 2 * k + 1]);
-                        break;
-                    case 1:  // one character, an attribute per cell
-                        cells.push_back(data[at]);
-                        cells.push_back(data[at + 1 + k]);
-                        break;
-                    case 2:  // one attribute, a character per cell
-                        cells.push_back(data[at + 1 + k]);
-                        cells.push_back(data[at]);
-                        break;
-                    default:
-                        cells.push_back(data[at]);
-                        cells.push_back(data[at + 1]);
-                        break;
-                }
+            const std::uint64_t count =
+                std::min<std::uint64_t>((code & 0x3Fu) + 1, cell_count - cell);
+            const std::uint64_t needed = kind == 0 ? count * 2 : kind == 3 ? 2 : count + 1;
+            if (left == 0 || left - 1 < needed) {
+                result.error = "the file is smaller than its header claims: its cells end after " +
+                               std::to_string(cell) + " of " + claim;
+                return result;
             }
-            at += needed;
+            const std::uint64_t shown =
+                cell < canvas.shown_end() ? std::min(count, canvas.shown_end() - cell) : 0;
+            std::uint8_t character = kind == 1 || kind == 3 ? in.next() : 0;
+            std::uint8_t attribute = kind >= 2 ? in.next() : 0;
+            for (std::uint64_t k = 0; k < shown; ++k) {
+                if (kind == 0 || kind == 2) character = in.next();
+                if (kind == 0 || kind == 1) attribute = in.next();
+                canvas.put(cell + k, character, attribute);
+            }
+            in.skip(kind == 3 ? 0 : (count - shown) * (kind == 0 ? 2 : 1));
+            cell += count;
         }
     }
-    place_cells(cells, width, height, page, result);
+    const std::uint64_t extra = in.left();
+    if (extra > 1 || (extra == 1 && in.next() != ctrl_z)) {
+        result.warnings.push_back(
+            "the file is larger than its header claims: " + std::to_string(extra) +
+            " bytes after its " + claim + " are not used");
+    }
+    warn_size(width, height, result);
     result.ok = true;
     return result;
 }
 
+// SAUCE fields in a 128-byte record.
+void put_text(std::vector<std::uint8_t>& record, std::size_t at, std::string_view text) {
+    std::copy(text.begin(), text.end(), record.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+}  // namespace
+
+std::size_t SpanBytes::read(std::uint64_t at, std::span<std::uint8_t> out) const {
+    if (at >= bytes_.size()) return 0;
+    const std::size_t n = std::min<std::uint64_t>(out.size(), bytes_.size() - at);
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at), n, out.begin());
+    return n;
+}
+
+ImportResult import_art(const ArtBytes& file, std::string_view name, Page& page) {
+    const Sauce sauce = read_sauce(file);
+    std::array<std::uint8_t, 4> start{};
+    const std::size_t got = file.read(0, start);
+    const bool xbin = got == start.size() && std::memcmp(start.data(), "XBIN", 4) == 0;
+    ImportResult refused;
+    if (sauce.present && sauce.data_type != 0 && sauce.data_type != binary_text_type &&
+        sauce.data_type != xbin_type) {
+        refused.error = "the SAUCE record marks this as " + sauce_kind(sauce.data_type) +
+                        ", not binary text; " + std::string(save_as);
+        return refused;
+    }
+    if (xbin || (sauce.present && sauce.data_type == xbin_type)) {
+        return import_xbin(file, sauce, page);
+    }
+    const bool escape_first = got >= 2 && start[0] == 0x1B && start[1] == '[';
+    if (sauce.data_type != binary_text_type && (is_ansi_name(name) || escape_first)) {
+        refused.error =
+            "this is ANSI art (text with escape codes), not binary text; " + std::string(save_as);
+        return refused;
+    }
+    return import_bin(file, sauce, page);
+}
+
 std::vector<std::uint8_t> export_bin(const Page& page) {
-    return {page.begin(), page.end()};
+    std::vector<std::uint8_t> file(page.begin(), page.end());
+    file.push_back(ctrl_z);
+    std::vector<std::uint8_t> record(sauce_bytes, 0);
+    put_text(record, 0, "SAUCE00");
+    // Title, author, group and date blank: the same page always gives the same file.
+    std::fill(record.begin() + 7, record.begin() + 90, ' ');
+    for (int i = 0; i < 4; ++i) record[90 + i] = static_cast<std::uint8_t>(page_bytes >> (8 * i));
+    record[94] = binary_text_type;
+    record[95] = screen_columns / 2;  // binary text keeps half its width in the file type
+    record[105] = 0;                  // the top attribute bit blinks
+    file.insert(file.end(), record.begin(), record.end());
+    return file;
 }
 
 }  // namespace quimble

@@ -5,16 +5,39 @@
 // font (not used here), then the cells, plain or run-length compressed. A SAUCE record
 // and the Ctrl-Z before it are taken off first. Art of another size is cropped or
 // padded (blanks, light grey on black) to 80 x 25, with a warning.
+//
+// Only the cells that land on the page are kept, and the file is read through a small
+// window, so memory does not grow with the size a file has or claims.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/picture_source.h"
 
 namespace quimble {
+
+// Random access to the bytes of an art file.
+class ArtBytes {
+public:
+    virtual ~ArtBytes() = default;
+    virtual std::uint64_t size() const = 0;
+    // Fills `out` from `at` on; fewer bytes only at the end of the file.
+    virtual std::size_t read(std::uint64_t at, std::span<std::uint8_t> out) const = 0;
+};
+
+class SpanBytes final : public ArtBytes {
+public:
+    explicit SpanBytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    std::uint64_t size() const override { return bytes_.size(); }
+    std::size_t read(std::uint64_t at, std::span<std::uint8_t> out) const override;
+
+private:
+    std::span<const std::uint8_t> bytes_;
+};
 
 struct ImportResult {
     bool ok = false;
@@ -22,14 +45,12 @@ struct ImportResult {
     std::vector<std::string> warnings;  // one line each
 };
 
-ImportResult import_bin(std::span<const std::uint8_t> file, Page& page);
-ImportResult import_xbin(std::span<const std::uint8_t> file, Page& page);
+// Imports .BIN or .XB art by its contents; `name` (the file's name) only helps to
+// recognise art of a kind this does not take, such as ANSI art, which is refused.
+ImportResult import_art(const ArtBytes& file, std::string_view name, Page& page);
 
-// 4000 bytes: the page as an 80-column .BIN.
+// The page as an 80-column .BIN: 4000 bytes, then Ctrl-Z and a SAUCE record that names
+// the width (80 columns) and says the top attribute bit is blink, not bright background.
 std::vector<std::uint8_t> export_bin(const Page& page);
-
-// The file without its SAUCE record (and the comment block before it), if it has one;
-// `width` takes the record's character width when it names one.
-std::span<const std::uint8_t> strip_sauce(std::span<const std::uint8_t> file, int& width);
 
 }  // namespace quimble

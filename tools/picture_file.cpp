@@ -1,9 +1,12 @@
 #include "tools/picture_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <system_error>
 
 #include "console/error.h"
@@ -15,8 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Larger than any picture or art file we take; keeps a stray huge file from eating memory.
-constexpr std::uintmax_t max_input_bytes = 16u << 20;
+// Far larger than any picture source (about 10 kB); keeps a stray huge file out.
+constexpr std::uint64_t max_source_bytes = 1u << 20;
+// Art is read piecewise, yet scanning a compressed file takes time: keep to sane sizes.
+constexpr std::uint64_t max_art_bytes = 64u << 20;
 
 [[noreturn]] void fail(const fs::path& path, const std::string& what) {
     throw PictureFileError(path.string() + ": " + what);
@@ -24,15 +29,65 @@ constexpr std::uintmax_t max_input_bytes = 16u << 20;
 
 }  // namespace
 
-std::vector<std::uint8_t> read_picture_file(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        fail(path, fs::exists(path, ec) ? "not a regular file" : "no such file");
+PictureFile::PictureFile(const fs::path& path) : path_(path) {
+    ImageResult error = 0;
+    bool not_regular = false;
+    fd_ = open_image_file(path, error, not_regular);
+    if (fd_ < 0) {
+        if (not_regular) fail(path, "not a regular file");
+        switch (error) {
+            case error_number::file_not_found:
+                fail(path, "no such file");
+            case error_number::path_not_found:
+                fail(path, "a folder in the path does not exist");
+            default:
+                fail(path, "cannot be read (" + std::string(error_message(error)) + ")");
+        }
     }
-    if (fs::file_size(path, ec) > max_input_bytes) fail(path, "too large for a picture");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail(path, "cannot be read");
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        ::close(fd_);
+        fail(path, "cannot be read");
+    }
+    size_ = static_cast<std::uint64_t>(info.st_size);
+    if (size_ > max_art_bytes) {
+        ::close(fd_);
+        fail(path, "too large for a picture (" + std::to_string(size_ >> 20) + " MB)");
+    }
+}
+
+PictureFile::~PictureFile() {
+    ::close(fd_);
+}
+
+std::size_t PictureFile::read(std::uint64_t at, std::span<std::uint8_t> out) const {
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n =
+            ::pread(fd_, out.data() + got, out.size() - got, static_cast<off_t>(at + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail(path_, std::string("cannot be read: ") + std::strerror(errno));
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+std::vector<std::uint8_t> read_picture_file(const fs::path& path) {
+    const PictureFile file(path);
+    if (file.size() > max_source_bytes) fail(path, "too large for a picture source");
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
+    bytes.resize(file.read(0, bytes));
+    return bytes;
+}
+
+Page import_art_file(const fs::path& path, std::vector<std::string>& warnings) {
+    const PictureFile file(path);
+    Page page{};
+    ImportResult result = import_art(file, path.filename().string(), page);
+    if (!result.ok) fail(path, result.error);
+    warnings.insert(warnings.end(), result.warnings.begin(), result.warnings.end());
+    return page;
 }
 
 bool is_source_name(const fs::path& path) {
@@ -61,10 +116,8 @@ Page load_image_file(const fs::path& path, std::vector<std::string>& warnings) {
                             ? " (shorter than the 7-byte header)"
                             : " (the data end before the header's length)"));
     }
-    const ImageHeader header{bytes[0], static_cast<std::uint16_t>(bytes[1] | bytes[2] << 8),
-                             static_cast<std::uint16_t>(bytes[3] | bytes[4] << 8),
-                             static_cast<std::uint16_t>(bytes[5] | bytes[6] << 8)};
-    if (header.segment != text_page_segment || header.offset != 0 || header.length != page_bytes) {
+    const ImageHeader header = *parse_image_header(bytes);
+    if (!names_whole_screen(header)) {
         char what[160];
         std::snprintf(what, sizeof what,
                       "the header names %04X:%04X, %u bytes, not a whole text screen "

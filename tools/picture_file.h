@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/art_import.h"
 #include "tools/picture_source.h"
 
 namespace quimble {
@@ -17,8 +18,28 @@ struct PictureFileError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A regular file, whole; larger than any picture or art file is an error.
+// An input opened as the game opens its pictures: a regular file only, never waiting
+// on a pipe or device. Read piecewise, so a large file costs no memory.
+class PictureFile final : public ArtBytes {
+public:
+    explicit PictureFile(const std::filesystem::path& path);
+    ~PictureFile() override;
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
+    std::uint64_t size() const override { return size_; }
+    std::size_t read(std::uint64_t at, std::span<std::uint8_t> out) const override;
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+// A regular file, whole; larger than any picture source is an error.
 std::vector<std::uint8_t> read_picture_file(const std::filesystem::path& path);
+
+// .BIN or .XB art as a page, its warnings added to `warnings`.
+Page import_art_file(const std::filesystem::path& path, std::vector<std::string>& warnings);
 
 bool is_source_name(const std::filesystem::path& path);
 

@@ -96,14 +96,9 @@ int run(const std::vector<std::string>& args) {
     } else if (command == "import") {
         need(2);
         const fs::path art = args[1];
-        const auto bytes = read_picture_file(art);
-        Page page{};
-        const bool xbin =
-            bytes.size() >= 4 &&
-            std::string_view(reinterpret_cast<const char*>(bytes.data()), 4) == "XBIN";
-        const ImportResult result = xbin ? import_xbin(bytes, page) : import_bin(bytes, page);
-        if (!result.ok) throw Failure{art.string() + ": " + result.error};
-        for (const auto& warning : result.warnings) warn(art, warning);
+        std::vector<std::string> warnings;
+        const Page page = import_art_file(art, warnings);
+        for (const auto& warning : warnings) warn(art, warning);
         const std::string comment = "Screen picture, imported from " + art.filename().string() +
                                     "." + std::string(format_comment);
         write_file(args[2], decompile_picture(page, comment));

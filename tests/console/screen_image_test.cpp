@@ -142,6 +142,10 @@ TEST_F(ImageFolder, OpenFailures) {
         {"pipe.bsv", error_number::path_file_access_error},  // must not wait for a writer
         {"six.bsv", error_number::bad_file_mode},
         {"/dev/null", error_number::path_file_access_error},
+        // Pseudo-files say they are empty: read as such, never drained or waited on.
+        {"/proc/self/status", error_number::bad_file_mode},
+        {"/proc/kmsg",
+         geteuid() == 0 ? error_number::bad_file_mode : error_number::path_file_access_error},
     };
     const auto old = screen.generation();
     alarm(10);  // a hang on the pipe ends the run instead of stalling it
@@ -232,6 +236,34 @@ TEST_F(ImageFolder, LetterCaseDoesNotMatter) {
     ImageResult error = -1;
     EXPECT_EQ(find_image_file(dir, "win2.bsv", error), dir / "win2.bsv");
     EXPECT_EQ(find_image_file(dir, "WIN2.bsv", error), dir / "WIN2.bsv");
+}
+
+// Several files whose names differ only in case: the exact spelling asked for wins,
+// else the first in byte order, whatever the folder's own order.
+TEST_F(ImageFolder, NamesThatDifferOnlyInCase) {
+    write("Quimble.Sc1", Bytes{0xFD, 0x00, 0xB8});  // too short: "Bad file mode"
+    write("quimble.sc1", image(0xB800, 0, 2, 2));
+    write("Pics/x.bsv", image(0xB800, 0, 2, 2));
+    write("pics/x.bsv", image(0xB800, 0, 2, 2));
+    struct Case {
+        const char* name;
+        const char* found;
+        ImageResult result;
+    };
+    const Case cases[] = {
+        {"quimble.sc1", "quimble.sc1", 0},
+        {"Quimble.Sc1", "Quimble.Sc1", error_number::bad_file_mode},
+        {"QUIMBLE.SC1", "Quimble.Sc1", error_number::bad_file_mode},  // 'Q' < 'q'
+        {"quimble.SC1", "Quimble.Sc1", error_number::bad_file_mode},
+        {"pics/x.bsv", "pics/x.bsv", 0},
+        {"Pics/X.bsv", "Pics/x.bsv", 0},
+        {"PICS/x.bsv", "Pics/x.bsv", 0},
+    };
+    for (const Case& c : cases) {
+        ImageResult error = -1;
+        EXPECT_EQ(find_image_file(dir, c.name, error), dir / c.found) << c.name;
+        EXPECT_EQ(load(c.name), c.result) << c.name;
+    }
 }
 
 TEST_F(ImageFolder, FirstFolderWithTheFileWins) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -224,6 +225,10 @@ TEST(PictureSource, FaultsAreNamedByLine) {
     }
 }
 
+ImportResult import(const Bytes& file, Page& page, std::string_view name = "art.bin") {
+    return import_art(SpanBytes(file), name, page);
+}
+
 Bytes sauce_record(std::uint8_t data_type, std::uint8_t file_type, std::uint8_t comments) {
     Bytes record(128, 0);
     const std::string id = "SAUCE00";
@@ -243,11 +248,30 @@ TEST(ArtImport, BinWithSauceAndCtrlZ) {
     const Bytes record = sauce_record(5, 40, 1);
     file.insert(file.end(), record.begin(), record.end());
     Page page{};
-    const ImportResult result = import_bin(file, page);
+    const ImportResult result = import(file, page);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_TRUE(result.warnings.empty());
     EXPECT_EQ(page, source);
-    EXPECT_EQ(export_bin(page), Bytes(source.begin(), source.end()));
+}
+
+TEST(ArtImport, ExportCarriesSauceAndImportsBack) {
+    const Page source = every_byte_page();
+    const Bytes file = export_bin(source);
+    ASSERT_EQ(file.size(), page_bytes + 1 + 128);
+    EXPECT_TRUE(std::equal(source.begin(), source.end(), file.begin()));
+    EXPECT_EQ(file[page_bytes], 0x1A);
+    const auto sauce = std::span(file).subspan(page_bytes + 1);
+    EXPECT_EQ(std::string(sauce.begin(), sauce.begin() + 7), "SAUCE00");
+    EXPECT_EQ(sauce[90] | sauce[91] << 8 | sauce[92] << 16 | sauce[93] << 24, 4000);
+    EXPECT_EQ(sauce[94], 5) << "binary text";
+    EXPECT_EQ(sauce[95], 40) << "80 columns";
+    EXPECT_EQ(sauce[105] & 1, 0) << "the top attribute bit blinks";
+    EXPECT_EQ(export_bin(source), file) << "the same page gives the same file";
+    Page page{};
+    const ImportResult result = import(file, page);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_TRUE(result.warnings.empty()) << result.warnings.front();
+    EXPECT_EQ(page, source);
 }
 
 TEST(ArtImport, BinOfAnotherWidthIsCroppedAndPadded) {
@@ -262,7 +286,7 @@ TEST(ArtImport, BinOfAnotherWidthIsCroppedAndPadded) {
     const Bytes record = sauce_record(5, 50, 0);
     file.insert(file.end(), record.begin(), record.end());
     Page page{};
-    const ImportResult result = import_bin(file, page);
+    const ImportResult result = import(file, page);
     ASSERT_TRUE(result.ok) << result.error;
     ASSERT_EQ(result.warnings.size(), 1u);
     EXPECT_NE(result.warnings[0].find("100 x 2"), std::string::npos);
@@ -275,9 +299,9 @@ TEST(ArtImport, BinOfAnotherWidthIsCroppedAndPadded) {
 
 TEST(ArtImport, BinFaults) {
     Page page{};
-    EXPECT_FALSE(import_bin(Bytes{}, page).ok);
-    EXPECT_FALSE(import_bin(Bytes{0x1A}, page).ok);
-    const ImportResult odd = import_bin(Bytes{'A', 0x1F, 'B'}, page);
+    EXPECT_FALSE(import(Bytes{}, page).ok);
+    EXPECT_FALSE(import(Bytes{0x1A}, page).ok);
+    const ImportResult odd = import(Bytes{'A', 0x1F, 'B'}, page);
     ASSERT_TRUE(odd.ok);  // a partial row is padded, with a warning
     EXPECT_EQ(character(page, 1, 2), 'B');
     EXPECT_EQ(attribute(page, 1, 2), 0x07);
@@ -302,7 +326,7 @@ TEST(ArtImport, XbinPlainWithPalette) {
     file.insert(file.end(), 48, 0x3F);  // a palette, which we do not use
     append(file, {'a', 0x1E, 'b', 0x2E, 'c', 0x3E, 'd', 0x4E});
     Page page{};
-    const ImportResult result = import_xbin(file, page);
+    const ImportResult result = import(file, page);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(character(page, 1, 2), 'b');
     EXPECT_EQ(attribute(page, 1, 2), 0x2E);
@@ -322,7 +346,7 @@ TEST(ArtImport, XbinCompressedRunsOfEachKind) {
     const Bytes record = sauce_record(6, 0, 0);
     file.insert(file.end(), record.begin(), record.end());
     Page page{};
-    const ImportResult result = import_xbin(file, page);
+    const ImportResult result = import(file, page);
     ASSERT_TRUE(result.ok) << result.error;
     const std::string expected_chars = "pqcccwxyz" + std::string(71, '*');
     for (int column = 1; column <= 80; ++column) {
@@ -354,18 +378,103 @@ TEST(ArtImport, XbinFaults) {
     }();
     for (const Bytes& file : {Bytes{'X', 'B', 'I', 'N'}, xbin_header(0, 25, 0), truncated_plain,
                               truncated_runs, font_missing}) {
-        const ImportResult result = import_xbin(file, page);
+        const ImportResult result = import(file, page);
         EXPECT_FALSE(result.ok);
         EXPECT_FALSE(result.error.empty());
     }
+}
+
+Bytes xbin_header16(std::uint16_t width, std::uint16_t height, std::uint8_t flags) {
+    Bytes header = xbin_header(0, 0, flags);
+    header[5] = static_cast<std::uint8_t>(width);
+    header[6] = static_cast<std::uint8_t>(width >> 8);
+    header[7] = static_cast<std::uint8_t>(height);
+    header[8] = static_cast<std::uint8_t>(height >> 8);
+    return header;
+}
+
+// Art larger than the page, plain and compressed (one literal run per cell): each cell
+// carries its column as character and its row as attribute.
+TEST(ArtImport, XbinLargerThanThePageKeepsItsTopLeft) {
+    for (const bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "compressed" : "plain");
+        Bytes file = xbin_header16(300, 40, compressed ? 0x04 : 0);
+        for (int row = 0; row < 40; ++row) {
+            for (int column = 0; column < 300; ++column) {
+                if (compressed) file.push_back(0x00);
+                append(file, {static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row)});
+            }
+        }
+        Page page{};
+        const ImportResult result = import(file, page);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(character(page, 1, 80), 79);
+        EXPECT_EQ(attribute(page, 25, 1), 24);
+        EXPECT_EQ(character(page, 25, 80), 79);
+        ASSERT_EQ(result.warnings.size(), 1u);
+        EXPECT_NE(result.warnings[0].find("300 x 40"), std::string::npos);
+    }
+}
+
+// Files that are not what they claim: one line saying so, an error or a warning.
+TEST(ArtImport, FilesThatAreNotWhatTheyClaim) {
+    const auto with = [](Bytes file, const Bytes& tail) {
+        file.insert(file.end(), tail.begin(), tail.end());
+        return file;
+    };
+    const Bytes cells_2x2 = {'a', 0x1E, 'b', 0x2E, 'c', 0x3E, 'd', 0x4E};
+    Bytes bin_page(page_bytes, 0x41);
+    Bytes ice = sauce_record(5, 40, 0);
+    ice[105] = 1;
+    Bytes sized = sauce_record(5, 40, 0);
+    sized[90] = 0x10;  // 16 bytes, not 4000
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* name;
+        bool ok;
+        const char* message;  // in the error, or else in a warning
+    };
+    const Case cases[] = {
+        {"huge plain claim", with(xbin_header16(65535, 65535, 0), Bytes(20, 'x')), "a.xb", false,
+         "smaller than its header claims: 65535 x 65535 cells take 8589672450 bytes, it has 20"},
+        {"huge compressed claim", with(xbin_header16(65535, 65535, 4), {0xFF, '*', 0x5E}), "a.xb",
+         false, "smaller than its header claims: its cells end after 64 of 65535 x 65535"},
+        {"bytes after the cells", with(with(xbin_header(2, 2, 0), cells_2x2), Bytes(10, 0)), "a.xb",
+         true, "larger than its header claims: 10 bytes after its 2 x 2 cells"},
+        {"ANSI by SAUCE", with(Bytes{'', '[', 'm', 'x'}, sauce_record(1, 1, 0)), "a.bin", false,
+         "marks this as character art"},
+        {"bitmap by SAUCE", with(bin_page, sauce_record(2, 0, 0)), "a.bin", false,
+         "marks this as a bitmap"},
+        {"ANSI by escape codes", with(Bytes{'', '[', '0', 'm'}, bin_page), "a.bin", false,
+         "ANSI art"},
+        {"ANSI by name", bin_page, "OLD.ANS", false, "ANSI art"},
+        {"XBin by SAUCE, no signature", with(bin_page, sauce_record(6, 0, 0)), "a.bin", false,
+         "no \"XBIN\" signature"},
+        {"iCE colours", with(with(bin_page, {0x1A}), ice), "a.bin", true, "bright backgrounds"},
+        {"SAUCE size", with(bin_page, sized), "a.bin", true, "gives the art 16 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page page{};
+        const ImportResult result = import(c.file, page, c.name);
+        EXPECT_EQ(result.ok, c.ok) << result.error;
+        std::string said = result.error;
+        for (const auto& warning : result.warnings) said += "\n" + warning;
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+    }
+    Page page{};
+    const ImportResult eof = import(with(with(xbin_header(2, 2, 0), cells_2x2), {0x1A}), page);
+    EXPECT_TRUE(eof.ok && eof.warnings.size() == 1) << "a Ctrl-Z after the cells is no excess";
 }
 
 // Runs the picture tool; the exit status, or -1 when it did not exit normally (a crash).
 int run_tool(const std::string& arguments, std::string* errors = nullptr) {
     const fs::path err =
         fs::temp_directory_path() / ("picture_test_err_" + std::to_string(::getpid()));
-    const std::string command = std::string("'") + QUIMBLE_PICTURE_TOOL + "' " + arguments +
-                                " >/dev/null 2>'" + err.string() + "'";
+    // A tool that hangs is killed and fails the test (status 124).
+    const std::string command = std::string("timeout 20 '") + QUIMBLE_PICTURE_TOOL + "' " +
+                                arguments + " >/dev/null 2>'" + err.string() + "'";
     const int status = std::system(command.c_str());
     if (errors) *errors = read_text(err);
     fs::remove(err);
@@ -377,15 +486,25 @@ TEST(PictureTool, BrokenInputsGiveOneLineAndStatusOne) {
     fs::create_directories(dir);
     std::ofstream(dir / "bad.txt") << "[glyphs]\nnot enough lines\n";
     std::ofstream(dir / "short.bsv") << "\xFD\x00\xB8";
+    // Inputs that would block a plain read: a pipe nobody writes, a pseudo-file that
+    // says it is empty and yet hands out data.
+    ASSERT_EQ(::mkfifo((dir / "pipe.bin").c_str(), 0600), 0);
+    fs::create_symlink("/proc/kmsg", dir / "kmsg.bin");
     for (const std::string& args :
          {"compile '" + (dir / "bad.txt").string() + "' '" + (dir / "out").string() + "'",
           "decompile '" + (dir / "short.bsv").string() + "' -",
-          "decompile '" + (dir / "missing.bsv").string() + "' -",
-          "import '" + dir.string() + "' -"}) {
+          "decompile '" + (dir / "missing.bsv").string() + "' -", "import '" + dir.string() + "' -",
+          "import '" + (dir / "pipe.bin").string() + "' -",
+          "decompile '" + (dir / "pipe.bin").string() + "' -",
+          "show '" + (dir / "pipe.bin").string() + "'",
+          "import '" + (dir / "kmsg.bin").string() + "' -",
+          "decompile '" + (dir / "kmsg.bin").string() + "' -",
+          "compile '" + (dir / "kmsg.bin").string() + "' -"}) {
         std::string errors;
         EXPECT_EQ(run_tool(args, &errors), 1) << args;
         EXPECT_FALSE(errors.empty()) << args;
         EXPECT_TRUE(errors.starts_with("quimble-picture: ")) << errors;
+        EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
     }
     fs::remove_all(dir);
 }
