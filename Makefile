@@ -1,8 +1,11 @@
 # make play: build and run the game.   make test: build and run every test.
 # make deb: the Debian package in build/deb.   make screens: the README's pictures.
 # make web: the game as a web page in build-web/.   make web-play: serve it here.
+# make fuzz: each fuzz target for FUZZ_SECONDS under ASan/UBSan (clang, in build-fuzz/).
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8765
 # Debian's em++ runs on node with Debian's acorn; another node on the PATH finds it here.
@@ -17,7 +20,7 @@ QUIET_MAKE = $$(command -v ninja >/dev/null || echo -- --no-print-directory)
 # The screenshots are drawn with the font the package recommends, the same everywhere.
 SCREENS_FONT = /usr/share/consolefonts/Unifont-APL8x16.psf.gz
 
-.PHONY: all deps play-deps deb-deps build game play test test-sanitize install deb screens clean web-deps web web-play test-web
+.PHONY: all deps play-deps deb-deps build game play test test-sanitize fuzz install deb screens clean web-deps web web-play test-web
 
 all: build
 
@@ -55,6 +58,15 @@ test-sanitize: deps
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) $(QUIET_MAKE)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+fuzz:
+	@scripts/ensure-deps fuzz
+	@echo "Configuring $(FUZZ_BUILD)/"
+	@cmake -S . -B $(FUZZ_BUILD) $$(test -f $(FUZZ_BUILD)/CMakeCache.txt || echo $(GENERATOR)) \
+	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIMBLE_FUZZ=ON \
+	  -DQUIMBLE_TESTS=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target quimble_fuzzers $(QUIET_MAKE)
+	fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 install: build
 	cmake --install $(BUILD)
@@ -96,4 +108,4 @@ test-web: web
 	/usr/bin/python3 tests/web/web_test.py $(WEB_BUILD) $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WEB_BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,18 @@
+// What may reach the terminal from a page: the check behind the image loader's fuzzer.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quimble {
+
+// Empty when `out` is made only of
+//   - the renderer's own sequences: ESC [ then digits and ';' then one of m H C J
+//     (colours, cursor position, cursor forward, erase);
+//   - characters in well-formed, shortest-form UTF-8 that are no control: U+0020 to
+//     U+10FFFF without DEL (U+007F), the C1 controls (U+0080 to U+009F) and surrogates;
+//   - with `line_ends`, CR LF pairs.
+// Otherwise says what was found where.
+std::string terminal_output_fault(std::string_view out, bool line_ends);
+
+}  // namespace quimble
