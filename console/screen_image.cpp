@@ -250,8 +250,9 @@ ImageResult load_screen_image(std::span<const fs::path> folders, std::string_vie
 
 std::vector<std::uint8_t> make_screen_image(std::span<const std::uint8_t, page_bytes> page) {
     const auto header = header_bytes(whole_screen_header);
-    std::vector<std::uint8_t> file(header.begin(), header.end());
-    file.insert(file.end(), page.begin(), page.end());
+    std::vector<std::uint8_t> file(image_header_bytes + page_bytes);
+    std::copy(header.begin(), header.end(), file.begin());
+    std::copy(page.begin(), page.end(), file.begin() + image_header_bytes);
     return file;
 }
 

@@ -16,11 +16,12 @@ constexpr std::size_t comment_line_bytes = 64;
 constexpr std::uint8_t ctrl_z = 0x1A;
 constexpr std::uint8_t pad_attribute = 0x07;
 constexpr std::uint8_t binary_text_type = 5;
+constexpr std::uint8_t character_type = 1;
 constexpr std::uint8_t xbin_type = 6;
 constexpr std::uint8_t ice_colours_flag = 1;
 
 constexpr std::string_view save_as =
-    "import takes binary text (.BIN) and XBin (.XB); save the art as one of those";
+    "import takes ANSI art (.ANS), binary text (.BIN) and XBin (.XB)";
 
 // What a SAUCE record at the end of a file says; `data_end` is where the art stops.
 struct Sauce {
@@ -28,6 +29,7 @@ struct Sauce {
     std::uint8_t data_type = 0;
     std::uint8_t file_type = 0;
     std::uint8_t flags = 0;
+    std::uint16_t character_width = 0;  // of character art, when given
     std::uint32_t file_size = 0;
     std::uint64_t data_end = 0;
 };
@@ -45,6 +47,7 @@ Sauce read_sauce(const ArtBytes& file) {
     sauce.data_type = record[94];
     sauce.file_type = record[95];
     sauce.flags = record[105];
+    sauce.character_width = word_at(record, 96);
     sauce.data_end -= sauce_bytes;
     const std::uint64_t comment_bytes = 5 + std::uint64_t{record[104]} * comment_line_bytes;
     std::array<std::uint8_t, 5> id{};
@@ -130,7 +133,7 @@ bool is_ansi_name(std::string_view name) {
 std::string sauce_kind(std::uint8_t data_type) {
     switch (data_type) {
         case 1:
-            return "character art (ANSI, ASCII and the like)";
+            return "character art other than ANSI (RIP, PCBoard, Avatar, HTML and the like)";
         case 2:
             return "a bitmap";
         case 3:
@@ -155,7 +158,7 @@ ImportResult import_bin(const ArtBytes& file, const Sauce& sauce, Page& page) {
         --end;
     }
     if (end == 0) {
-        result.error = "no cells in the file";
+        result.error = file.size() == 0 ? "the file is empty" : "no cells in the file";
         return result;
     }
     const std::uint64_t width =
@@ -292,6 +295,216 @@ ImportResult import_xbin(const ArtBytes& file, const Sauce& sauce, Page& page) {
     return result;
 }
 
+// ANSI art: text in code page 437 with the escape codes of DOS's ANSI.SYS. The cursor
+// wraps at the art's width (80 unless the SAUCE record says otherwise) as soon as a
+// character fills the last column; the art ends at its first Ctrl-Z.
+class AnsiPainter {
+public:
+    AnsiPainter(Page& page, std::uint64_t width) : canvas_(page, width), width_(width) {}
+
+    void text(std::uint8_t c) {
+        switch (c) {
+            case '\r':
+                column_ = 0;
+                return;
+            case '\n':  // files saved on either system end lines with LF or CR LF
+                column_ = 0;
+                ++row_;
+                note_row();
+                return;
+            case '\t':
+                column_ = std::min(width_ - 1, (column_ / 8 + 1) * 8);
+                return;
+            case '\b':
+                column_ = column_ > 0 ? column_ - 1 : 0;
+                return;
+            default:
+                canvas_.put(row_ * width_ + column_, c, attribute());
+                note_row();
+                if (++column_ == width_) {
+                    column_ = 0;
+                    ++row_;
+                }
+        }
+    }
+
+    // ESC [ `parameters` `final`.
+    void control(std::string_view parameters, char final) {
+        std::array<std::uint64_t, 16> p{};
+        std::size_t count = 0;
+        bool given = false;
+        for (const char ch : parameters) {
+            if (ch == ';') {
+                count = std::min(count + 1, p.size() - 1);
+            } else if (ch >= '0' && ch <= '9') {
+                p[count] = std::min<std::uint64_t>(p[count] * 10 + (ch - '0'), 1u << 20);
+                given = true;
+            } else {
+                return;  // private modes (ESC [ ? 7 h) change nothing here
+            }
+        }
+        const std::size_t n = given || count > 0 ? count + 1 : 0;
+        const std::uint64_t first = std::max<std::uint64_t>(p[0], 1);
+        switch (final) {
+            case 'A':
+                row_ = row_ > first ? row_ - first : 0;
+                break;
+            case 'B':
+                row_ += first;
+                break;
+            case 'C':
+                column_ = std::min(width_ - 1, column_ + first);
+                break;
+            case 'D':
+                column_ = column_ > first ? column_ - first : 0;
+                break;
+            case 'H':
+            case 'f':
+                row_ = first - 1;
+                column_ = std::min(width_, std::max<std::uint64_t>(p[1], 1)) - 1;
+                break;
+            case 'J':
+                if (p[0] == 2) {
+                    clear(0, ~std::uint64_t{0});
+                    row_ = column_ = 0;
+                    height_ = std::max<std::uint64_t>(height_, screen_rows);  // all rows painted
+                }
+                break;
+            case 'K':
+                clear(row_ * width_ + column_, (row_ + 1) * width_);
+                break;
+            case 's':
+                saved_ = {row_, column_};
+                break;
+            case 'u':
+                row_ = saved_.first;
+                column_ = saved_.second;
+                break;
+            case 'm':
+                for (std::size_t i = 0; i < std::max<std::size_t>(n, 1); ++i) colour(p[i]);
+                break;
+            default:
+                ++skipped_;
+        }
+        note_row();
+    }
+
+    std::uint64_t height() const { return height_; }
+    std::uint64_t skipped() const { return skipped_; }
+    bool bright_background() const { return bright_background_; }
+
+private:
+    std::uint8_t attribute() const {
+        const std::uint8_t fg = reverse_ ? background_ : foreground_ | (bold_ ? 8 : 0);
+        const std::uint8_t bg = reverse_ ? foreground_ : background_;
+        return static_cast<std::uint8_t>((blink_ ? 0x80 : 0) | bg << 4 | fg);
+    }
+    void colour(std::uint64_t code) {
+        // SGR colours run red-green-blue in the other bit order than the PC's.
+        static constexpr std::uint8_t pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+        if (code == 0) {
+            foreground_ = 7;
+            background_ = 0;
+            bold_ = blink_ = reverse_ = false;
+        } else if (code == 1) {
+            bold_ = true;
+        } else if (code == 22) {
+            bold_ = false;
+        } else if (code == 5 || code == 6) {
+            blink_ = true;
+        } else if (code == 25) {
+            blink_ = false;
+        } else if (code == 7) {
+            reverse_ = true;
+        } else if (code == 27) {
+            reverse_ = false;
+        } else if (code >= 30 && code <= 37) {
+            foreground_ = pc[code - 30];
+        } else if (code == 39) {
+            foreground_ = 7;
+        } else if (code >= 40 && code <= 47) {
+            background_ = pc[code - 40];
+        } else if (code == 49) {
+            background_ = 0;
+        } else if (code >= 90 && code <= 97) {
+            foreground_ = pc[code - 90];
+            bold_ = true;
+        } else if (code >= 100 && code <= 107) {
+            background_ = pc[code - 100];
+            blink_ = true;
+            bright_background_ = true;
+        }
+    }
+    void clear(std::uint64_t from, std::uint64_t to) {
+        const std::uint64_t end = std::min(to, canvas_.shown_end());
+        for (std::uint64_t cell = from; cell < end; ++cell) canvas_.put(cell, ' ', attribute());
+    }
+    void note_row() { height_ = std::max(height_, row_ + 1); }
+
+    Canvas canvas_;
+    std::uint64_t width_;
+    std::uint64_t row_ = 0;
+    std::uint64_t column_ = 0;
+    std::pair<std::uint64_t, std::uint64_t> saved_{0, 0};
+    std::uint8_t foreground_ = 7;
+    std::uint8_t background_ = 0;
+    bool bold_ = false;
+    bool blink_ = false;
+    bool reverse_ = false;
+    bool bright_background_ = false;
+    std::uint64_t height_ = 0;
+    std::uint64_t skipped_ = 0;
+};
+
+ImportResult import_ansi(const ArtBytes& file, const Sauce& sauce, Page& page) {
+    ImportResult result;
+    const std::uint64_t width = sauce.data_type == character_type && sauce.character_width > 0
+                                    ? sauce.character_width
+                                    : screen_columns;
+    AnsiPainter painter(page, width);
+    Stream in(file, 0, sauce.data_end);
+    std::string parameters;
+    while (in.left() > 0) {
+        const std::uint8_t c = in.next();
+        if (c == ctrl_z) break;
+        if (c != 0x1B || in.left() == 0) {
+            painter.text(c);
+            continue;
+        }
+        const std::uint8_t introducer = in.next();
+        if (introducer != '[') {
+            painter.text(c);  // a lone ESC shows its glyph, as ANSI.SYS would
+            painter.text(introducer);
+            continue;
+        }
+        parameters.clear();
+        std::uint8_t final = 0;
+        while (in.left() > 0) {
+            const std::uint8_t p = in.next();
+            if (p >= 0x40 && p <= 0x7E) {
+                final = p;
+                break;
+            }
+            if (parameters.size() < 64) parameters += static_cast<char>(p);
+        }
+        if (final != 0) painter.control(parameters, static_cast<char>(final));
+    }
+    if (painter.height() == 0) {
+        result.error = "no characters in the ANSI art";
+        return result;
+    }
+    if (painter.bright_background() || (sauce.flags & ice_colours_flag)) {
+        result.warnings.push_back("bright backgrounds show as blinking characters");
+    }
+    if (painter.skipped() > 0) {
+        result.warnings.push_back(std::to_string(painter.skipped()) +
+                                  " escape codes that draw nothing were skipped");
+    }
+    warn_size(width, painter.height(), result);
+    result.ok = true;
+    return result;
+}
+
 // SAUCE fields in a 128-byte record.
 void put_text(std::vector<std::uint8_t>& record, std::size_t at, std::string_view text) {
     std::copy(text.begin(), text.end(), record.begin() + static_cast<std::ptrdiff_t>(at));
@@ -311,21 +524,22 @@ ImportResult import_art(const ArtBytes& file, std::string_view name, Page& page)
     std::array<std::uint8_t, 4> start{};
     const std::size_t got = file.read(0, start);
     const bool xbin = got == start.size() && std::memcmp(start.data(), "XBIN", 4) == 0;
+    const bool character_art = sauce.data_type == character_type && sauce.file_type <= 2;
     ImportResult refused;
     if (sauce.present && sauce.data_type != 0 && sauce.data_type != binary_text_type &&
-        sauce.data_type != xbin_type) {
+        sauce.data_type != xbin_type && !character_art) {
         refused.error = "the SAUCE record marks this as " + sauce_kind(sauce.data_type) +
-                        ", not binary text; " + std::string(save_as);
+                        ", not text-mode art; " + std::string(save_as);
         return refused;
     }
-    if (xbin || (sauce.present && sauce.data_type == xbin_type)) {
+    // A SAUCE record that says binary text wins over cells that happen to read "XBIN".
+    if ((xbin && sauce.data_type != binary_text_type) || sauce.data_type == xbin_type) {
         return import_xbin(file, sauce, page);
     }
     const bool escape_first = got >= 2 && start[0] == 0x1B && start[1] == '[';
-    if (sauce.data_type != binary_text_type && (is_ansi_name(name) || escape_first)) {
-        refused.error =
-            "this is ANSI art (text with escape codes), not binary text; " + std::string(save_as);
-        return refused;
+    if (character_art ||
+        (sauce.data_type != binary_text_type && (is_ansi_name(name) || escape_first))) {
+        return import_ansi(file, sauce, page);
     }
     return import_bin(file, sauce, page);
 }

@@ -254,8 +254,7 @@ TEST(ArtImport, BinWithSauceAndCtrlZ) {
     EXPECT_EQ(page, source);
 }
 
-TEST(ArtImport, ExportCarriesSauceAndImportsBack) {
-    const Page source = every_byte_page();
+void check_export(const Page& source) {
     const Bytes file = export_bin(source);
     ASSERT_EQ(file.size(), page_bytes + 1 + 128);
     EXPECT_TRUE(std::equal(source.begin(), source.end(), file.begin()));
@@ -272,6 +271,14 @@ TEST(ArtImport, ExportCarriesSauceAndImportsBack) {
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_TRUE(result.warnings.empty()) << result.warnings.front();
     EXPECT_EQ(page, source);
+}
+
+TEST(ArtImport, ExportCarriesSauceAndImportsBack) {
+    Page starts_like_xbin = every_byte_page();
+    std::copy_n("XBIN\x1A", 5, starts_like_xbin.begin());  // its SAUCE record says binary text
+    for (const Page& source : {every_byte_page(), starts_like_xbin}) {
+        check_export(source);
+    }
 }
 
 TEST(ArtImport, BinOfAnotherWidthIsCroppedAndPadded) {
@@ -442,13 +449,10 @@ TEST(ArtImport, FilesThatAreNotWhatTheyClaim) {
          false, "smaller than its header claims: its cells end after 64 of 65535 x 65535"},
         {"bytes after the cells", with(with(xbin_header(2, 2, 0), cells_2x2), Bytes(10, 0)), "a.xb",
          true, "larger than its header claims: 10 bytes after its 2 x 2 cells"},
-        {"ANSI by SAUCE", with(Bytes{'', '[', 'm', 'x'}, sauce_record(1, 1, 0)), "a.bin", false,
-         "marks this as character art"},
+        {"RIP by SAUCE", with(Bytes{'!', '|', '1'}, sauce_record(1, 3, 0)), "a.bin", false,
+         "marks this as character art other than ANSI"},
         {"bitmap by SAUCE", with(bin_page, sauce_record(2, 0, 0)), "a.bin", false,
          "marks this as a bitmap"},
-        {"ANSI by escape codes", with(Bytes{'', '[', '0', 'm'}, bin_page), "a.bin", false,
-         "ANSI art"},
-        {"ANSI by name", bin_page, "OLD.ANS", false, "ANSI art"},
         {"XBin by SAUCE, no signature", with(bin_page, sauce_record(6, 0, 0)), "a.bin", false,
          "no \"XBIN\" signature"},
         {"iCE colours", with(with(bin_page, {0x1A}), ice), "a.bin", true, "bright backgrounds"},
@@ -466,6 +470,101 @@ TEST(ArtImport, FilesThatAreNotWhatTheyClaim) {
     Page page{};
     const ImportResult eof = import(with(with(xbin_header(2, 2, 0), cells_2x2), {0x1A}), page);
     EXPECT_TRUE(eof.ok && eof.warnings.size() == 1) << "a Ctrl-Z after the cells is no excess";
+}
+
+// ANSI art: text with the escape codes of ANSI.SYS, drawn as a DOS screen would.
+TEST(ArtImport, AnsiArt) {
+    struct Cell {
+        int row, column;
+        char character;
+        std::uint8_t attribute;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        int sauce_width;  // 0: no SAUCE record
+        std::vector<Cell> cells;
+        const char* warning;  // "" for none
+    };
+    const Case cases[] = {
+        {"colours",
+         "\x1b[0;1;33;44mHi\x1b[0mN",
+         0,
+         {{1, 1, 'H', 0x1E}, {1, 2, 'i', 0x1E}, {1, 3, 'N', 0x07}},
+         "80 x 1"},
+        {"more colours",
+         "\x1b[31mR\x1b[5;42mB\x1b[7mV\x1b[27;25;97;104mW",
+         0,
+         {{1, 1, 'R', 0x04}, {1, 2, 'B', 0xA4}, {1, 3, 'V', 0xC2}, {1, 4, 'W', 0x9F}},
+         "bright backgrounds"},
+        {"cursor moves",
+         "\x1b[3;5HX\x1b[2;10H\x1b[2CY\x1b[AZ\x1b[sQ\x1b[5B\x1b[uP\x1b[HO",
+         0,
+         {{3, 5, 'X', 7}, {2, 12, 'Y', 7}, {1, 13, 'Z', 7}, {1, 14, 'P', 7}, {1, 1, 'O', 7}},
+         "80 x 6"},
+        {"wrap at 80",
+         std::string(80, 'a') + "b\r\nc\nd\te",
+         0,
+         {{1, 80, 'a', 7}, {2, 1, 'b', 7}, {3, 1, 'c', 7}, {4, 1, 'd', 7}, {4, 9, 'e', 7}},
+         "80 x 4"},
+        {"wrap at the SAUCE width",
+         std::string(40, 'a') + "b",
+         40,
+         {{1, 40, 'a', 7}, {2, 1, 'b', 7}},
+         "40 x 2"},
+        {"clear and erase",
+         "\x1b[9;9H\x1b[44m\x1b[2Jx\x1b[41m\x1b[K",
+         0,
+         {{25, 80, ' ', 0x17},
+          {1, 1, 'x', 0x17},
+          {1, 2, ' ', 0x47},
+          {1, 80, ' ', 0x47},
+          {2, 1, ' ', 0x17}},
+         ""},
+        {"Ctrl-Z ends the art",
+         "A\x1a"
+         "B",
+         0,
+         {{1, 1, 'A', 7}, {1, 2, ' ', 7}},
+         "80 x 1"},
+        {"tall art is cropped", std::string(30, '\n') + "x", 0, {{25, 1, ' ', 7}}, "80 x 31"},
+        {"codes that draw nothing",
+         "\x1b[?7h\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19mx\x1b[6n",
+         0,
+         {{1, 1, 'x', 0xF0}},
+         "1 escape codes that draw nothing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file(c.text.begin(), c.text.end());
+        if (c.sauce_width > 0) {
+            Bytes record = sauce_record(1, 1, 0);
+            record[96] = static_cast<std::uint8_t>(c.sauce_width);
+            file.insert(file.end(), record.begin(), record.end());
+        }
+        Page page{};
+        const ImportResult result = import(file, page, c.sauce_width > 0 ? "art" : "art.ans");
+        ASSERT_TRUE(result.ok) << result.error;
+        for (const Cell& cell : c.cells) {
+            EXPECT_EQ(character(page, cell.row, cell.column),
+                      static_cast<std::uint8_t>(cell.character))
+                << cell.row << "," << cell.column;
+            EXPECT_EQ(attribute(page, cell.row, cell.column), cell.attribute)
+                << cell.row << "," << cell.column;
+        }
+        std::string said;
+        for (const auto& warning : result.warnings) said += warning + "\n";
+        if (*c.warning == 0) {
+            EXPECT_TRUE(result.warnings.empty()) << said;
+        } else {
+            EXPECT_NE(said.find(c.warning), std::string::npos) << said;
+        }
+    }
+    // Found by its first bytes, whatever its name.
+    Page page{};
+    const std::string text = "\x1b[1;31mX";
+    ASSERT_TRUE(import(Bytes(text.begin(), text.end()), page, "x.bin").ok);
+    EXPECT_EQ(attribute(page, 1, 1), 0x0C);
 }
 
 // Runs the picture tool; the exit status, or -1 when it did not exit normally (a crash).
