@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "console/screen_image.h"
 
@@ -300,7 +301,9 @@ ImportResult import_xbin(const ArtBytes& file, const Sauce& sauce, Page& page) {
 // character fills the last column; the art ends at its first Ctrl-Z.
 class AnsiPainter {
 public:
-    AnsiPainter(Page& page, std::uint64_t width) : canvas_(page, width), width_(width) {}
+    AnsiPainter(Page& page, std::uint64_t width) : page_(page), width_(width) {
+        Canvas blank(page, width);  // the page starts blank
+    }
 
     void text(std::uint8_t c) {
         switch (c) {
@@ -319,7 +322,7 @@ public:
                 column_ = column_ > 0 ? column_ - 1 : 0;
                 return;
             default:
-                canvas_.put(row_ * width_ + column_, c, attribute());
+                put(c, attribute());
                 note_row();
                 if (++column_ == width_) {
                     column_ = 0;
@@ -365,13 +368,15 @@ public:
                 break;
             case 'J':
                 if (p[0] == 2) {
-                    clear(0, ~std::uint64_t{0});
+                    // Settled at the end, so that a file of clears costs no more than others.
+                    ++clears_;
+                    cleared_attribute_ = attribute();
                     row_ = column_ = 0;
                     height_ = std::max<std::uint64_t>(height_, screen_rows);  // all rows painted
                 }
                 break;
             case 'K':
-                clear(row_ * width_ + column_, (row_ + 1) * width_);
+                erase_line();
                 break;
             case 's':
                 saved_ = {row_, column_};
@@ -389,6 +394,15 @@ public:
         note_row();
     }
 
+    // Cells last written before the last clear are blank in that clear's colours.
+    void finish() {
+        for (std::size_t cell = 0; cell < written_at_.size(); ++cell) {
+            if (written_at_[cell] < clears_) {
+                page_[cell * 2] = ' ';
+                page_[cell * 2 + 1] = cleared_attribute_;
+            }
+        }
+    }
     std::uint64_t height() const { return height_; }
     std::uint64_t skipped() const { return skipped_; }
     bool bright_background() const { return bright_background_; }
@@ -435,14 +449,31 @@ private:
             bright_background_ = true;
         }
     }
-    void clear(std::uint64_t from, std::uint64_t to) {
-        const std::uint64_t end = std::min(to, canvas_.shown_end());
-        for (std::uint64_t cell = from; cell < end; ++cell) canvas_.put(cell, ' ', attribute());
+    std::optional<std::size_t> cell_at(std::uint64_t column) const {
+        if (row_ >= screen_rows || column >= screen_columns) return std::nullopt;
+        return row_ * screen_columns + column;
+    }
+    void put(std::uint8_t character, std::uint8_t attribute) {
+        if (const auto cell = cell_at(column_)) {
+            page_[*cell * 2] = character;
+            page_[*cell * 2 + 1] = attribute;
+            written_at_[*cell] = clears_;
+        }
+    }
+    void erase_line() {
+        const std::uint64_t start = column_;
+        for (; column_ < std::min<std::uint64_t>(width_, screen_columns); ++column_) {
+            put(' ', attribute());
+        }
+        column_ = start;
     }
     void note_row() { height_ = std::max(height_, row_ + 1); }
 
-    Canvas canvas_;
+    Page& page_;
     std::uint64_t width_;
+    std::array<std::uint32_t, screen_rows * screen_columns> written_at_{};  // clears before
+    std::uint32_t clears_ = 0;
+    std::uint8_t cleared_attribute_ = pad_attribute;
     std::uint64_t row_ = 0;
     std::uint64_t column_ = 0;
     std::pair<std::uint64_t, std::uint64_t> saved_{0, 0};
@@ -489,6 +520,7 @@ ImportResult import_ansi(const ArtBytes& file, const Sauce& sauce, Page& page) {
         }
         if (final != 0) painter.control(parameters, static_cast<char>(final));
     }
+    painter.finish();
     if (painter.height() == 0) {
         result.error = "no characters in the ANSI art";
         return result;

@@ -21,7 +21,7 @@ namespace {
 // Far larger than any picture source (about 10 kB); keeps a stray huge file out.
 constexpr std::uint64_t max_source_bytes = 1u << 20;
 // Art is read piecewise, yet scanning a compressed file takes time: keep to sane sizes.
-constexpr std::uint64_t max_art_bytes = 64u << 20;
+constexpr std::uint64_t max_art_bytes = 16u << 20;
 
 [[noreturn]] void fail(const fs::path& path, const std::string& what) {
     throw PictureFileError(path.string() + ": " + what);

@@ -154,7 +154,9 @@ std::string decompile_picture(const Page& page, std::string_view comment) {
     // Every line end separates, so empty comment lines at the end are kept.
     for (std::size_t start = 0; !comment.empty() && start <= comment.size();) {
         const std::size_t end = std::min(comment.find('\n', start), comment.size());
-        const std::string_view line = comment.substr(start, end - start);
+        std::string_view line = comment.substr(start, end - start);
+        // A CR can only end a line; kept, it would turn into one on the next reading.
+        while (line.ends_with('\r')) line.remove_suffix(1);
         out += line.empty() ? "#" : "# " + std::string(line);
         out += '\n';
         start = end + 1;

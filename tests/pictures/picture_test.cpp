@@ -173,6 +173,16 @@ TEST(PictureSource, EveryCharacterAndAttributeSurvivesTheRoundTrip) {
     EXPECT_EQ(source_comment(source), "A test page.\n\nWith an empty line.\n");
 }
 
+// A source saved with CR LF, or with stray CRs at a comment's line ends: its canonical
+// form has plain line ends and is its own canonical form.
+TEST(PictureSource, CarriageReturnsInCommentsSettleInOneRound) {
+    const Page page = every_byte_page();
+    const std::string saved = decompile_picture(page, "one\r\r\r\ntwo\r");
+    const std::string canonical = decompile_picture(page, source_comment(saved));
+    EXPECT_EQ(canonical, decompile_picture(page, "one\ntwo"));
+    EXPECT_EQ(decompile_picture(page, source_comment(canonical)), canonical);
+}
+
 std::string source_with(const std::string& glyph_line, const std::string& colour_line) {
     std::string s = "# test\n[glyphs]\n" + glyph_line + "\n";
     for (int i = 1; i < 25; ++i) s += "\n";
