@@ -154,9 +154,7 @@ std::string decompile_picture(const Page& page, std::string_view comment) {
     // Every line end separates, so empty comment lines at the end are kept.
     for (std::size_t start = 0; !comment.empty() && start <= comment.size();) {
         const std::size_t end = std::min(comment.find('\n', start), comment.size());
-        std::string_view line = comment.substr(start, end - start);
-        // A CR can only end a line; kept, it would turn into one on the next reading.
-        while (line.ends_with('\r')) line.remove_suffix(1);
+        const std::string_view line = comment.substr(start, end - start);
         out += line.empty() ? "#" : "# " + std::string(line);
         out += '\n';
         start = end + 1;
@@ -198,6 +196,8 @@ std::string source_comment(std::string_view source) {
         if (!line.starts_with('#')) break;
         line.remove_prefix(1);
         if (line.starts_with(' ')) line.remove_prefix(1);
+        // CRs can only end a line (a source saved with CR LF, or worse): none are kept.
+        while (line.ends_with('\r')) line.remove_suffix(1);
         if (!first) comment += '\n';
         comment += line;
         first = false;

@@ -181,6 +181,7 @@ TEST(PictureSource, CarriageReturnsInCommentsSettleInOneRound) {
     const std::string canonical = decompile_picture(page, source_comment(saved));
     EXPECT_EQ(canonical, decompile_picture(page, "one\ntwo"));
     EXPECT_EQ(decompile_picture(page, source_comment(canonical)), canonical);
+    EXPECT_EQ(source_comment("#\r\r\n[glyphs]\n"), "") << "no comment, as with a plain #";
 }
 
 std::string source_with(const std::string& glyph_line, const std::string& colour_line) {
