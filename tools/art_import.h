@@ -1,10 +1,12 @@
 // Text-mode art from common editors, to and from a screen page.
 //
-// .BIN: character/attribute pairs row by row, 80 columns (160 bytes a row) unless a
-// SAUCE record names another width. .XB: the "XBIN" header, an optional palette and
-// font (not used here), then the cells, plain or run-length compressed. A SAUCE record
-// and the Ctrl-Z before it are taken off first. Art of another size is cropped or
-// padded (blanks, light grey on black) to 80 x 25, with a warning.
+// .ANS: text with the escape codes of DOS's ANSI.SYS (colours, cursor moves, clears),
+// wrapping at 80 columns or at the width a SAUCE record gives. .BIN: character and
+// attribute pairs row by row, 80 columns (160 bytes a row) unless a SAUCE record names
+// another width. .XB: the "XBIN" header, an optional palette and font (not used here),
+// then the cells, plain or run-length compressed. A SAUCE record and the Ctrl-Z before
+// it are taken off first. Art of another size is cropped or padded (blanks, light grey
+// on black) to 80 x 25, with a warning.
 //
 // Only the cells that land on the page are kept, and the file is read through a small
 // window, so memory does not grow with the size a file has or claims.
@@ -45,8 +47,9 @@ struct ImportResult {
     std::vector<std::string> warnings;  // one line each
 };
 
-// Imports .BIN or .XB art by its contents; `name` (the file's name) only helps to
-// recognise art of a kind this does not take, such as ANSI art, which is refused.
+// Imports .ANS, .BIN or .XB art, told apart by the SAUCE record, the XBin signature,
+// a start with ESC [ or the name (`name`, the file's name, ending in .ans, .asc or .ice).
+// A SAUCE record naming any other kind of data is refused.
 ImportResult import_art(const ArtBytes& file, std::string_view name, Page& page);
 
 // The page as an 80-column .BIN: 4000 bytes, then Ctrl-Z and a SAUCE record that names
