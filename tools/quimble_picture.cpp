@@ -31,7 +31,7 @@ struct Misuse {
 constexpr std::string_view usage =
     "usage: quimble-picture compile SOURCE IMAGE      picture source -> screen image\n"
     "       quimble-picture decompile IMAGE SOURCE    screen image -> picture source\n"
-    "       quimble-picture import ART SOURCE         .BIN or .XB art -> picture source\n"
+    "       quimble-picture import ART SOURCE         .ANS, .BIN or .XB art -> picture source\n"
     "       quimble-picture export PICTURE ART.BIN    screen image or source -> .BIN\n"
     "       quimble-picture show PICTURE              shows it in the terminal; any key ends\n"
     "       quimble-picture --help | --version\n"
