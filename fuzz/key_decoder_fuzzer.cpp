@@ -1,7 +1,8 @@
 // Bytes from a terminal, arriving in pieces at times the input chooses. Every key that
 // comes out is one the PC keyboard has; every sequence ends, decoded or dropped, once
-// time passes, after which the decoder reads a plain key as that key; and when all
-// bytes come at the same instant, how reads cut them changes nothing.
+// time passes or, for one that waits for its end, within a bounded number of bytes,
+// after which the decoder reads a plain key as that key; and when all bytes come at
+// the same instant, how reads cut them changes nothing.
 //
 // Input: pieces of [gap in ms][length][length bytes], the gap's top bit meaning
 // "times 16", so that pauses past every timeout happen.
@@ -95,11 +96,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settle(decoder, now, keys);
     check_keys(keys);
 
-    // Back at rest: a plain letter is that letter.
+    // Whatever is still open ends within a bounded number of bytes: a string at its
+    // ST or BEL, a paste at its end marker, a CSI at its final byte or its length bound.
+    // After them, a plain letter is that letter again.
     now += std::chrono::seconds(1);
-    std::vector<KeyEvent> probe = decoder.feed("x", now);
+    const std::string ends = "\x1b\\\x07\x1b[201~" + std::string(KeyDecoder::longest_csi + 2, 'x');
+    std::vector<KeyEvent> probe = decoder.feed(ends, now);
     settle(decoder, now, probe);
-    require(probe == std::vector{KeyEvent::character('x')}, "a sequence never ended");
+    check_keys(probe);
+    require(!probe.empty() && probe.back() == KeyEvent::character('x'), "a sequence never ended");
 
     const auto whole = all_at_once(all, false);
     check_keys(whole);

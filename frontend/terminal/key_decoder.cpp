@@ -452,8 +452,11 @@ std::size_t KeyDecoder::decode_csi(std::string_view s, std::size_t body, bool al
         ++j;
     }
     const std::size_t params_end = j;
-    if (!(j < size && s[j] == '$')) {
-        while (j < size && s[j] >= 0x20 && s[j] <= 0x2F) {
+    // A '$' past the length bound is read as the long sequence's skip reads it.
+    if (!(j < size && s[j] == '$' && j <= longest_csi)) {
+        // Intermediates; a parameter byte among them makes the sequence malformed, yet
+        // it runs on to its final byte, as terminals read it and as the skip does.
+        while (j < size && s[j] >= 0x20 && s[j] <= 0x3F) {
             ++j;
         }
     }
@@ -469,6 +472,9 @@ std::size_t KeyDecoder::decode_csi(std::string_view s, std::size_t body, bool al
         return j;  // broken off by a control byte: drop what came before it
     }
     const std::size_t used = j + 1;
+    if (j > longest_csi) {
+        return used;  // too long for a key, however fast it came
+    }
     if (j != params_end && final != '$') {
         return used;  // intermediates: nothing a key sends
     }

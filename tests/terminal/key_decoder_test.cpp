@@ -167,6 +167,8 @@ const std::vector<Case> cases = {
     {"overlong CSI dropped to its final",
      "\x1b[" + std::string(100, '1') + ";" + std::string(100, '2') + "Am",
      {ch('m')}},
+    {"overlong CSI of a valid key dropped", "\x1b[" + std::string(70, '0') + "Ar", {ch('r')}},
+    {"parameter byte among intermediates runs on to the final", "\x1b[2%0Aq", {ch('q')}},
     // kitty's CSI u keys, with the PC's modifier rules.
     {"kitty escape", "\x1b[27u\x1b[27;2u\x1b[27;5u\x1b[27;3u", {ch(27), ch(27), ch(27)}},
     {"kitty enter tab backspace",
