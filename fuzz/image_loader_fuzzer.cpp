@@ -1,7 +1,7 @@
 // A screen-image file of any content: the loader copies exactly the header's bytes
 // that reach the text page and nothing else, and the page it leaves, drawn by the
-// terminal renderer in both blink phases (the colour mode chosen by the input), sends no control
-// byte to the terminal other than the renderer's own sequences.
+// terminal renderer in both blink phases (what the terminal can do chosen by the
+// input), sends no control byte to the terminal other than the renderer's own sequences.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -63,10 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < colours.size(); ++i) {
         colours[i] = ega_rgb(Palette::initial_entries[i]);
     }
-    // The marker byte, which the loader ignores, picks the colour mode.
-    constexpr ColourMode modes[] = {ColourMode::truecolor, ColourMode::cube256, ColourMode::ansi16};
-    const ColourMode mode = modes[data[0] % 3];
-    Renderer renderer(mode, 30, 100);  // centred, with a border
+    // The marker byte, which the loader ignores, picks what the terminal can do.
+    constexpr ColourMode modes[] = {ColourMode::truecolor, ColourMode::cube256, ColourMode::ansi16,
+                                    ColourMode::palette};
+    const TerminalTraits traits{modes[data[0] % 4], (data[0] & 4) != 0, (data[0] & 8) != 0,
+                                (data[0] & 16) != 0};
+    Renderer renderer(traits, 30, 100);  // centred, with a border
     for (const bool blink_visible : {true, false}) {
         check_output(renderer.render(Frame{screen.page(), colours, blink_visible}), false, "page");
     }
@@ -75,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What stays on the main screen, with the cursor at a place the data choose.
     const int row = 1 + data[1] % 25;
     const int column = 1 + data[2] % 81;
-    check_output(main_screen_text(Frame{screen.page(), colours, true}, row, column, mode), true,
+    check_output(main_screen_text(Frame{screen.page(), colours, true}, row, column, traits), true,
                  "main screen");
     return 0;
 }

@@ -14,12 +14,50 @@ bool continuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
 }
 
+bool hex_digits(std::string_view out, std::size_t at, std::size_t count) {
+    if (at + count > out.size()) return false;
+    for (std::size_t k = at; k < at + count; ++k) {
+        if (std::string_view("0123456789abcdefABCDEF").find(out[k]) == std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The end of a palette sequence starting at `i`, or 0 when there is none there:
+// OSC 4 (; n ; rgb:hh/hh/hh)... ST, or the Linux console's OSC P nrrggbb.
+std::size_t palette_sequence_end(std::string_view out, std::size_t i) {
+    std::size_t j = i + 2;
+    if (j < out.size() && out[j] == 'P') return hex_digits(out, j + 1, 7) ? j + 8 : 0;
+    if (j >= out.size() || out[j] != '4') return 0;
+    ++j;
+    bool any = false;
+    while (j < out.size() && out[j] == ';') {
+        std::size_t k = j + 1;
+        while (k < out.size() && out[k] >= '0' && out[k] <= '9') ++k;
+        if (k == j + 1 || out.substr(k, 5) != ";rgb:" || !hex_digits(out, k + 5, 2) ||
+            out.substr(k + 7, 1) != "/" || !hex_digits(out, k + 8, 2) ||
+            out.substr(k + 10, 1) != "/" || !hex_digits(out, k + 11, 2)) {
+            return 0;
+        }
+        j = k + 13;
+        any = true;
+    }
+    return any && out.substr(j, 2) == "\x1b\\" ? j + 2 : 0;
+}
+
 }  // namespace
 
 std::string terminal_output_fault(std::string_view out, bool line_ends) {
     std::size_t i = 0;
     while (i < out.size()) {
         const auto c = static_cast<unsigned char>(out[i]);
+        if (c == 0x1B && i + 1 < out.size() && out[i + 1] == ']') {
+            const std::size_t end = palette_sequence_end(out, i);
+            if (end == 0) return at(i, "an OSC the renderer does not write");
+            i = end;
+            continue;
+        }
         if (c == 0x1B) {
             std::size_t j = i + 1;
             if (j == out.size() || out[j] != '[') return at(i, "ESC without [");
@@ -27,7 +65,7 @@ std::string terminal_output_fault(std::string_view out, bool line_ends) {
             while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) ++j;
             if (j == out.size()) return at(i, "unfinished CSI");
             const char final = out[j];
-            if (final != 'm' && final != 'H' && final != 'C' && final != 'J') {
+            if (std::string_view("mHCJXb").find(final) == std::string_view::npos) {
                 return at(j, "a CSI the renderer does not write");
             }
             i = j + 1;

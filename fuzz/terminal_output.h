@@ -7,8 +7,10 @@
 namespace quimble {
 
 // Empty when `out` is made only of
-//   - the renderer's own sequences: ESC [ then digits and ';' then one of m H C J
-//     (colours, cursor position, cursor forward, erase);
+//   - the renderer's own sequences: ESC [ then digits and ';' then one of m H C J X b
+//     (colours, cursor position, cursor forward, erase, erase characters, repeat), and
+//     the palette's: OSC 4 (; n ; rgb:hh/hh/hh)... ST and the Linux console's
+//     OSC P nrrggbb;
 //   - characters in well-formed, shortest-form UTF-8 that are no control: U+0020 to
 //     U+10FFFF without DEL (U+007F), the C1 controls (U+0080 to U+009F) and surrogates;
 //   - with `line_ends`, CR LF pairs.
