@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "game/letters.h"
+#include "game/tiles.h"
 
 namespace quimble {
 
@@ -56,13 +57,13 @@ void draw_board(Console& console) {
 
     for (int r = 1; r <= 16; r += 3) {
         console.set_colours(8, 0);
-        console.move_cursor(r + 2, 28);
+        console.move_cursor(r + 2, tile_column(1));
         console.write_line(repeated(tile_top, 5));
         console.set_colours(8, 0);
-        console.move_cursor(r + 3, 28);
+        console.move_cursor(r + 3, tile_column(1));
         console.write_line(repeated(tile_middle, 5));
         console.set_colours(8, 0);
-        console.move_cursor(r + 4, 28);
+        console.move_cursor(r + 4, tile_column(1));
         console.write_line(repeated(tile_bottom, 5));
     }
 

@@ -8,9 +8,6 @@ namespace quimble {
 
 class Console;
 
-// Left edges of the five tile columns.
-inline constexpr int tile_columns[5] = {28, 33, 38, 43, 48};
-
 // Everything but the input box; leaves the colours at 8 on 1.
 void draw_board(Console& console);
 // The input box at rows 22-24, columns 37-43, and five dots at row 23, column 38;

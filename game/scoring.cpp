@@ -7,12 +7,11 @@
 #include "game/board.h"
 #include "game/game_state.h"
 #include "game/screens.h"
+#include "game/tiles.h"
 
 namespace quimble {
 
 namespace {
-// Heard as silence between tiles: far above hearing.
-constexpr int pause_frequency_hz = 29999;
 constexpr float tile_tone_ticks = 2;
 constexpr float pause_ticks = 4;
 }  // namespace
@@ -41,19 +40,11 @@ void show_attempt(GameState& state, Console& console) {
         if (state.letter_repeated[i] == 1 && state.tile_state[i] != tile::right_place) {
             state.tile_state[i] = tile::wrong;
         }
-        int frequency_hz = 99;
-        if (state.tile_state[i] == tile::elsewhere) {
-            console.set_colours(15, 6);
-            frequency_hz = 400;
-        } else if (state.tile_state[i] == tile::right_place) {
-            console.set_colours(15, 2);
-            frequency_hz = 800;
-        } else {
-            console.set_colours(15, 7);
-        }
-        draw_tile(console, whole(state.tile_row), tile_columns[i - 1], state.guess_letters[i]);
-        console.play_tone(frequency_hz, tile_tone_ticks);
-        console.play_tone(pause_frequency_hz, pause_ticks);
+        const TileLook& look = tile_look(whole(state.tile_state[i]));
+        console.set_colours(look.foreground, look.background);
+        draw_tile(console, whole(state.tile_row), tile_column(i), state.guess_letters[i]);
+        console.play_tone(look.tone_hz, tile_tone_ticks);
+        console.play_tone(silent_tone_hz, pause_ticks);
     }
 }
 

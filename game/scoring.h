@@ -6,12 +6,6 @@ namespace quimble {
 class Console;
 struct GameState;
 
-namespace tile {
-inline constexpr int wrong = 0;        // white on light grey, 99 Hz
-inline constexpr int right_place = 1;  // white on green, 800 Hz
-inline constexpr int elsewhere = 2;    // white on brown, 400 Hz
-}  // namespace tile
-
 // The three passes: repeated letters, elsewhere, right place.
 void score_attempt(GameState& state);
 // tile_row += 3, then each tile: repeated-letter rule, colours, drawing, tones.

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "game/board.h"
 #include "game/screens.h"
+#include "game/tiles.h"
 
 namespace quimble {
 
@@ -15,7 +16,6 @@ namespace {
 
 constexpr int tile_tones_hz[5] = {100, 200, 400, 800, 1600};
 constexpr int low_tone_hz = 58;
-constexpr int silent_hz = 29999;  // above hearing: a pause of the given length
 constexpr int frame_pause = 2000;
 
 // EGA colour values for palette entry 0.
@@ -39,18 +39,18 @@ struct AnimationFrame {
 };
 
 constexpr AnimationFrame animation_frames[13] = {
-    {blue, false, {{591, 2}, {silent_hz, 1}}, "win1.bsv"},
-    {black, true, {{555, 3}, {silent_hz, 1}}, "win2.bsv"},
-    {blue, false, {{silent_hz, 16}, {}}, "win3.bsv"},
-    {black, false, {{591, 2}, {silent_hz, 1}}, "win4.bsv"},
+    {blue, false, {{591, 2}, {silent_tone_hz, 1}}, "win1.bsv"},
+    {black, true, {{555, 3}, {silent_tone_hz, 1}}, "win2.bsv"},
+    {blue, false, {{silent_tone_hz, 16}, {}}, "win3.bsv"},
+    {black, false, {{591, 2}, {silent_tone_hz, 1}}, "win4.bsv"},
     {blue, false, {{555, 3}, {}}, "win3.bsv"},
-    {bright_blue, false, {{silent_hz, 16}, {}}, "win2.bsv"},
-    {blue, false, {{591, 2}, {silent_hz, 1}}, "win1.bsv"},
-    {green, false, {{591, 3}, {silent_hz, 1}}, "win4.bsv"},
-    {blue, false, {{591, 1}, {silent_hz, 1}}, "win5.bsv"},
-    {green, false, {{595, 2}, {silent_hz, 2}}, "win6.bsv"},
-    {blue, false, {{591, 2}, {silent_hz, 2}}, "win5.bsv"},
-    {green, false, {{555, 3}, {silent_hz, 2}}, "win4.bsv"},
+    {bright_blue, false, {{silent_tone_hz, 16}, {}}, "win2.bsv"},
+    {blue, false, {{591, 2}, {silent_tone_hz, 1}}, "win1.bsv"},
+    {green, false, {{591, 3}, {silent_tone_hz, 1}}, "win4.bsv"},
+    {blue, false, {{591, 1}, {silent_tone_hz, 1}}, "win5.bsv"},
+    {green, false, {{595, 2}, {silent_tone_hz, 2}}, "win6.bsv"},
+    {blue, false, {{591, 2}, {silent_tone_hz, 2}}, "win5.bsv"},
+    {green, false, {{555, 3}, {silent_tone_hz, 2}}, "win4.bsv"},
     {black, false, {{}, {}}, "win1.bsv"},
 };
 
@@ -90,8 +90,8 @@ std::string banner_text(std::string_view picture, std::size_t length) {
     return text;
 }
 
-void draw_row(Console& con, const GameState& state, int k) {
-    draw_tile(con, whole(state.tile_row), tile_columns[k], state.guess_letters[k + 1]);
+void draw_tile_at(Console& con, const GameState& state, int position) {
+    draw_tile(con, whole(state.tile_row), tile_column(position), state.guess_letters[position]);
 }
 
 }  // namespace
@@ -102,18 +102,19 @@ Screen run_win(Game& game) {
 
     // Flashing: every background from blue to light grey.
     for (float colour = 1; colour <= 7; colour += 1) {
-        for (int k = 0; k < 5; ++k) {
+        for (int i = 1; i <= 5; ++i) {
             con.set_colours(15, whole(colour));
-            draw_row(con, state, k);
-            con.play_tone(tile_tones_hz[k], 0.5f);
+            draw_tile_at(con, state, i);
+            con.play_tone(tile_tones_hz[i - 1], 0.5f);
             con.play_tone(low_tone_hz, 1);
         }
     }
     // Settling in white on green, as a letter in the right place is drawn.
-    for (int k = 0; k < 5; ++k) {
-        con.set_colours(15, 2);
-        draw_row(con, state, k);
-        con.play_tone(tile_tones_hz[k], 0.5f);
+    const TileLook& settled = tile_looks[tile::right_place];
+    for (int i = 1; i <= 5; ++i) {
+        con.set_colours(settled.foreground, settled.background);
+        draw_tile_at(con, state, i);
+        con.play_tone(tile_tones_hz[i - 1], 0.5f);
     }
 
     // Animation. Each image is read again whenever its frame comes up.

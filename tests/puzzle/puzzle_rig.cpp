@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "game/board.h"
+#include "game/tiles.h"
 #include "game/word_list.h"
 
 namespace quimble::testing {
@@ -14,7 +14,7 @@ std::string Rig::text(int row, int column, int length) const {
 }
 
 char tile_colour(const Rig& rig, int row, int k) {
-    const int column = tile_columns[k - 1];
+    const int column = tile_column(k);
     const std::uint8_t attribute = rig.cell(row, column).attribute;
     for (int r = row; r < row + 3; ++r) {
         for (int c = column; c < column + 5; ++c) {
@@ -44,7 +44,7 @@ std::string tile_colours(const Rig& rig, int row) {
 std::string tile_letters(const Rig& rig, int row) {
     std::string s;
     for (int k = 1; k <= 5; ++k)
-        s += static_cast<char>(rig.cell(row + 1, tile_columns[k - 1] + 2).character);
+        s += static_cast<char>(rig.cell(row + 1, tile_column(k) + 2).character);
     return s;
 }
 
