@@ -98,7 +98,6 @@ public:
     const Palette& palette() const { return palette_; }
     const ToneQueue& tones() const { return tones_; }
     RandomSource& random() { return random_; }
-    Clock& clock() { return clock_; }
 
 private:
     // What a pass of a key loop can change that matters to what is shown or heard.

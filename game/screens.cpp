@@ -8,8 +8,8 @@ int whole(float value) {
     return static_cast<int>(std::nearbyint(value));
 }
 
-void run_game(Game& game, Screen first) {
-    for (Screen screen = first;;) {
+void run_game(Game& game) {
+    for (Screen screen = Screen::title;;) {
         switch (screen) {
             case Screen::title:
                 screen = run_title(game);

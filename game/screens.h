@@ -23,8 +23,8 @@ Screen run_puzzle(Game& game);
 Screen run_win(Game& game);
 Screen run_loss(Game& game);
 
-// Runs screens from `first` until the program ends (by exception).
-[[noreturn]] void run_game(Game& game, Screen first = Screen::title);
+// Runs screens from the title until the program ends (by exception).
+[[noreturn]] void run_game(Game& game);
 
 // A single-precision number used as a row, column, colour or index: nearest, halves to even.
 int whole(float value);
