@@ -534,7 +534,7 @@ def measure(display, name, argv, argv_80x25, files, game, title_page, keep):
 
 
 def drive(display, name, argv, argv_80x25, files, game, title_page, keep, result):
-    work = tempfile.mkdtemp(prefix=f'matrix-{name}-')
+    work = tempfile.mkdtemp(prefix=f'matrix-{label(name)}-')
     s = None
     try:
         s = Session(display, argv, game, work, keep, label(name), files)
@@ -559,7 +559,7 @@ def drive(display, name, argv, argv_80x25, files, game, title_page, keep, result
             s.close()
             s = None
             shutil.rmtree(work, ignore_errors=True)
-            work = tempfile.mkdtemp(prefix=f'matrix-{name}-')
+            work = tempfile.mkdtemp(prefix=f'matrix-{label(name)}-')
             s = Session(display, argv_80x25, game, work, keep, label(name) + '-80x25', files)
             if not s.window:
                 result['skip'] = 'no window at 80 x 25'
@@ -738,7 +738,7 @@ def resize(r):
     if running and before and running != before:
         text += f' ({before[0]}x{before[1]} px), grows to {running[0]}x{running[1]} px'
     if r.get('notice'):
-        text += ': notice; measured in a window opened at 80x25'
+        text += ': notice; the rest measured where the game has 80x25'
         after = r.get('notice_window_after')
         before = r.get('window_before')
     else:
@@ -764,8 +764,8 @@ def markdown(results, versions, command):
              '| blink | size | exit |',
              '|---|---|---|---|---|---|---|---|---|']
     for r in results:
-        first, _, rest = r['name'].partition(' ')
-        name = f"{first} {versions.get(r['name'], '')}{' ' + rest if rest else ''}"
+        program = r['name'].split()[0].rstrip(',')
+        name = f"{program} {versions.get(r['name'], '')}{r['name'][len(program):]}"
         if 'skip' in r:
             lines.append(f"| {name} | | skipped: {r['skip']} | | | | | | |")
             continue
