@@ -504,7 +504,9 @@ class Session:
             try:
                 os.killpg(self.process.pid, signal.SIGTERM)
                 self.process.wait(5)
-            except (ProcessLookupError, subprocess.TimeoutExpired):
+            except ProcessLookupError:
+                pass
+            except subprocess.TimeoutExpired:
                 os.killpg(self.process.pid, signal.SIGKILL)
 
 
