@@ -173,18 +173,24 @@ class PtyGame:
 
 
 class TmuxGame:
-    """The game in a tmux pane of 80 x 25 (status line off)."""
+    """The game in a tmux pane of 80 x 25 (status line off), on a server of its own."""
+    started = 0
 
     def __init__(self, game, args, env, folder):
-        self.socket = f'quimble-bench-{os.getpid()}'
+        TmuxGame.started += 1
+        self.socket = f'quimble-bench-{os.getpid()}-{TmuxGame.started}'
         envs = ' '.join(f"{k}='{v}'" for k, v in env.items()
                         if k.startswith(('SDL_', 'FAKETIME', 'LD_PRELOAD', 'COLORTERM', 'LANG')))
         self.tmux(['new-session', '-d', '-x', '80', '-y', '25', '-c', folder,
                    f'env {envs} {game} {" ".join(args)}; sleep 30'])
         self.tmux(['set', '-g', 'status', 'off'])
         self.tmux(['set', '-g', 'escape-time', '10'])
-        time.sleep(0.3)
-        self.pid = int(self.tmux(['display', '-p', '#{pane_pid}']).strip())
+        for _ in range(50):
+            pane = self.tmux(['display', '-p', '#{pane_pid}']).strip()
+            if pane:
+                break
+            time.sleep(0.1)
+        self.pid = int(pane)
         # The pane runs a shell that starts the game: find the game among its children.
         for _ in range(50):
             kids = subprocess.run(['pgrep', '-P', str(self.pid)], capture_output=True,
