@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 
+#include "console/attribute.h"
 #include "console/clock.h"
 #include "console/keyboard.h"
 #include "console/palette.h"
@@ -17,7 +18,8 @@
 namespace quimble {
 
 // The page as it is to be seen now: cells, the colour of each colour number after
-// the palette, and whether blinking characters are in their visible phase.
+// the palette, and whether blinking characters are in their visible phase. A cell's
+// attribute is read with Attribute (console/attribute.h).
 struct Display {
     const TextScreen& screen;
     std::array<Rgb, 16> colours;
