@@ -241,38 +241,33 @@ void WindowBackend::draw(bool fresh, bool whole, const std::vector<CellArea>& ch
 }
 
 bool WindowBackend::present(const Display& display, Duration now) {
-    const bool differs = redraw_ || display.screen.generation() != shown_generation_ ||
-                         display.colours != shown_colours_ ||
-                         (shown_blinks_ && display.blink_visible != shown_blink_);
+    const bool differs = redraw_ || gate_.changed(display);
     if (!differs && !repaint_) return true;
     if (!differs) {
         sdl_->api.UpdateWindowSurface(sdl_->window);  // the surface still holds the page
         repaint_ = false;
         return true;
     }
-    if (now < next_frame_at_) return false;
+    if (!gate_.due(now)) return false;
 
     // A new colour may show anywhere; otherwise only the cells that changed are drawn.
-    const bool whole = redraw_ || display.colours != shown_colours_;
+    const bool whole = redraw_ || display.colours != gate_.shown_colours();
     const auto page = display.screen.page();
     std::vector<CellArea> changed;
     if (whole) {
-        shown_blinks_ = render_page(display, font_, page_);
+        render_page(display, font_, page_);
     } else {
-        changed = changed_cells(page, shown_page_, display.blink_visible != shown_blink_);
-        for (const CellArea& cells : changed) {
-            shown_blinks_ = render_page(display, font_, page_, cells);
-        }
+        changed =
+            changed_cells(page, shown_page_, display.blink_visible != gate_.shown_blink_visible());
+        for (const CellArea& cells : changed) render_page(display, font_, page_, cells);
     }
     draw(redraw_, whole, changed);
     std::copy(page.begin(), page.end(), shown_page_.begin());
 
     redraw_ = false;
     repaint_ = false;
-    shown_generation_ = display.screen.generation();
-    shown_colours_ = display.colours;
-    shown_blink_ = display.blink_visible;
-    next_frame_at_ = now + frame_interval;
+    gate_.shown(display, any_cell_blinks(page));
+    gate_.sent(now);
     return true;
 }
 
@@ -357,7 +352,7 @@ void WindowBackend::pump(const Display& display, Keyboard& keyboard, Duration de
         const bool drawn = present(display, now);
         if (got_keys || now >= deadline) return;
 
-        Duration wake = drawn ? deadline : std::min(deadline, next_frame_at_);
+        Duration wake = drawn ? deadline : std::min(deadline, gate_.next_at());
         if (pointer_shown_) wake = std::min(wake, pointer_hide_at_);
         // Whole milliseconds, rounded up so that we never wake just short of the deadline.
         const auto wait_ms = std::clamp<std::int64_t>(
