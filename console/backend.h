@@ -3,7 +3,9 @@
 // The console calls pump() from the one place where it waits. A back end presents
 // the display if it differs from what it last showed (at most about 60 times a
 // second), moves the keys that arrived into the keyboard, and sleeps until the
-// deadline or until a key arrives. It never calls back into the game.
+// deadline or until a key arrives. It never calls back into the game. The frame limit
+// and the change test are FrameGate's (console/frame_gate.h); tests/backends runs one
+// table of cases for all of this against every back end.
 #pragma once
 
 #include <array>
