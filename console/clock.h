@@ -22,6 +22,9 @@ struct LocalTime {
     int hundredth = 0;  // 0-99
 };
 
+// Hundredths of a second since midnight: ((60h + m) * 60 + s) * 100 + hundredths.
+std::int64_t hundredths_of(const LocalTime& t);
+
 class Clock {
 public:
     virtual ~Clock() = default;
