@@ -23,7 +23,7 @@
 #include "frontend/sdl/sdl_library.h"
 #include "frontend/terminal/terminal_backend.h"
 #include "frontend/window/window_backend.h"
-#include "tests/terminal/tiny_terminal.h"
+#include "tests/fixtures/tiny_terminal.h"
 
 namespace quimble {
 
