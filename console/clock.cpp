@@ -55,6 +55,10 @@ void RealClock::sleep_until(Duration t) {
 }
 
 LocalTime RealClock::local_time() const {
+    return system_local_time();
+}
+
+LocalTime system_local_time() {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     std::tm tm{};

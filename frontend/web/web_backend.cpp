@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <deque>
 
 #include "frontend/web/browser_keys.h"
@@ -85,16 +84,7 @@ void WebClock::sleep_until(Duration t) {
 }
 
 LocalTime WebClock::local_time() const {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    std::tm tm{};
-    localtime_r(&ts.tv_sec, &tm);
-    LocalTime t;
-    t.hour = tm.tm_hour;
-    t.minute = tm.tm_min;
-    t.second = tm.tm_sec > 59 ? 59 : tm.tm_sec;
-    t.hundredth = static_cast<int>(ts.tv_nsec / 10'000'000);
-    return t;
+    return system_local_time();
 }
 
 // The sound.

@@ -74,22 +74,33 @@ private:
     HeadlessBackend backend_{clock_};
 };
 
+// Types keys a while later from a thread of its own, for back ends on the real clock.
+class LaterTypist {
+public:
+    ~LaterTypist() {
+        if (thread_.joinable()) thread_.join();
+    }
+    void after(Duration delay, std::function<void()> type) {
+        thread_ = std::thread([delay, type = std::move(type)] {
+            std::this_thread::sleep_for(delay);
+            type();
+        });
+    }
+
+private:
+    std::thread thread_;
+};
+
 // The terminal back end on the slave side of a pseudo-terminal that is this process's
 // standard input and output; the player is the master side.
 class TerminalRig final : public Rig {
 public:
     explicit TerminalRig(int master) : master_(master), backend_(clock_) {}
-    ~TerminalRig() override {
-        if (typist_.joinable()) typist_.join();
-    }
     Clock& clock() override { return clock_; }
     Backend& backend() override { return backend_; }
     void type(std::string_view text) override { send(master_, std::string(text)); }
     void type_after(Duration delay, std::string_view text) override {
-        typist_ = std::thread([fd = master_, delay, keys = std::string(text)] {
-            std::this_thread::sleep_for(delay);
-            send(fd, keys);
-        });
+        typist_.after(delay, [fd = master_, keys = std::string(text)] { send(fd, keys); });
     }
     std::optional<Rgb> first_cell_background() override {
         char bytes[4096];
@@ -108,7 +119,7 @@ private:
     RealClock clock_;
     TerminalBackend backend_;
     testing::TinyTerminal screen_{screen_rows, screen_columns};
-    std::thread typist_;
+    LaterTypist typist_;  // last: joined before the rest goes
 };
 
 #ifdef QUIMBLE_HAVE_SDL_HEADERS
@@ -124,17 +135,11 @@ public:
             throw std::runtime_error("SDL lacks a function the test needs");
         }
     }
-    ~WindowRig() override {
-        if (typist_.joinable()) typist_.join();
-    }
     Clock& clock() override { return clock_; }
     Backend& backend() override { return backend_; }
     void type(std::string_view text) override { push_text(push_, std::string(text)); }
     void type_after(Duration delay, std::string_view text) override {
-        typist_ = std::thread([push = push_, delay, keys = std::string(text)] {
-            std::this_thread::sleep_for(delay);
-            push_text(push, keys);
-        });
+        typist_.after(delay, [push = push_, keys = std::string(text)] { push_text(push, keys); });
     }
     std::optional<Rgb> first_cell_background() override {
         // The newest window is the back end's: each rig opens one.
@@ -170,7 +175,7 @@ private:
     SDL_Window* (*window_from_id_)(Uint32) = nullptr;
     SDL_Surface* (*surface_of_)(SDL_Window*) = nullptr;
     void (*rgb_of_)(Uint32, const SDL_PixelFormat*, Uint8*, Uint8*, Uint8*) = nullptr;
-    std::thread typist_;
+    LaterTypist typist_;  // last: joined before the rest goes
 };
 
 #endif
