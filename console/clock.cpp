@@ -13,10 +13,6 @@ constexpr std::int64_t nanos_per_second = 1'000'000'000;
 constexpr std::int64_t hundredths_per_day = 24LL * 60 * 60 * 100;
 constexpr Duration hundredth = std::chrono::milliseconds(10);
 
-std::int64_t hundredths_of(const LocalTime& t) {
-    return ((60LL * t.hour + t.minute) * 60 + t.second) * 100 + t.hundredth;
-}
-
 LocalTime local_time_of(std::int64_t hundredths) {
     hundredths %= hundredths_per_day;
     if (hundredths < 0) {
@@ -32,6 +28,10 @@ LocalTime local_time_of(std::int64_t hundredths) {
 }
 
 }  // namespace
+
+std::int64_t hundredths_of(const LocalTime& t) {
+    return ((60LL * t.hour + t.minute) * 60 + t.second) * 100 + t.hundredth;
+}
 
 RealClock::RealClock() : start_(std::chrono::steady_clock::now()) {}
 
@@ -55,6 +55,10 @@ void RealClock::sleep_until(Duration t) {
 }
 
 LocalTime RealClock::local_time() const {
+    return system_local_time();
+}
+
+LocalTime system_local_time() {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     std::tm tm{};

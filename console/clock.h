@@ -22,6 +22,12 @@ struct LocalTime {
     int hundredth = 0;  // 0-99
 };
 
+// Hundredths of a second since midnight: ((60h + m) * 60 + s) * 100 + hundredths.
+std::int64_t hundredths_of(const LocalTime& t);
+
+// The system's local time of day now, as every real clock reports it.
+LocalTime system_local_time();
+
 class Clock {
 public:
     virtual ~Clock() = default;

@@ -169,11 +169,7 @@ void Console::finish() {
 bool Console::page_blinks() {
     if (blink_checked_generation_ != screen_.generation()) {
         blink_checked_generation_ = screen_.generation();
-        page_blinks_ = false;
-        const auto page = screen_.page();
-        for (std::size_t i = 1; i < page_bytes && !page_blinks_; i += 2) {
-            page_blinks_ = (page[i] & 0x80) != 0;
-        }
+        page_blinks_ = any_cell_blinks(screen_.page());
     }
     return page_blinks_;
 }

@@ -27,8 +27,7 @@ void RandomSource::seed_random(double value) {
 }
 
 float time_of_day(const LocalTime& t) {
-    const std::int64_t hundredths =
-        ((60LL * t.hour + t.minute) * 60 + t.second) * 100 + t.hundredth;
+    const std::int64_t hundredths = hundredths_of(t);
     // Through double and then single precision gives the same value as rounding the
     // exact quotient once: a quotient that is not itself a tie between two singles
     // lies at least 1/25600 away from one, far beyond the double's error.

@@ -25,7 +25,7 @@ private:
     std::uint32_t state_ = start_state;
 };
 
-// ((60h + m) * 60 + s) * 100 + hundredths, divided by 100, rounded to single precision.
+// hundredths_of(t) divided by 100, rounded to single precision.
 float time_of_day(const LocalTime& t);
 
 }  // namespace quimble

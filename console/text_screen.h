@@ -21,7 +21,8 @@ inline constexpr int screen_rows = 25;
 inline constexpr int screen_columns = 80;
 inline constexpr int page_bytes = screen_rows * screen_columns * 2;  // 4000
 
-// attribute = blink (fg >= 16) << 7 | (bg mod 8) << 4 | (fg mod 16)
+// attribute = blink (fg >= 16) << 7 | (bg mod 8) << 4 | (fg mod 16), read back by
+// Attribute (console/attribute.h)
 std::uint8_t attribute_of(int foreground, int background);
 
 struct Cell {

@@ -1,4 +1,5 @@
 // SDL2 is loaded at run time, so the game runs (silently) where it is not installed.
+// A build without the SDL headers takes audio_without_sdl.cpp instead.
 #include "frontend/audio/sdl_audio.h"
 
 #include <condition_variable>
@@ -10,38 +11,27 @@
 
 namespace quimble {
 
-#ifdef QUIMBLE_HAVE_SDL_HEADERS
-
 namespace {
 
+#define AUDIO_FUNCTIONS(X)   \
+    X(SetHint)               \
+    X(InitSubSystem)         \
+    X(QuitSubSystem)         \
+    X(GetCurrentAudioDriver) \
+    X(OpenAudioDevice)       \
+    X(PauseAudioDevice)      \
+    X(CloseAudioDevice)
+
 struct SdlApi {
-    decltype(&SDL_SetHint) SetHint = nullptr;
-    decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
-    decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
-    decltype(&SDL_GetCurrentAudioDriver) GetCurrentAudioDriver = nullptr;
-    decltype(&SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
-    decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
-    decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
-    decltype(&SDL_TLSCleanup) TLSCleanup = nullptr;  // may be missing: only a tidy-up
+    QUIMBLE_SDL_TABLE(AUDIO_FUNCTIONS)
 };
 
-const SdlApi* load_sdl() {
-    static const std::optional<SdlApi> api = []() -> std::optional<SdlApi> {
-        SdlApi a;
-        if (find_sdl_function("SDL_SetHint", a.SetHint) &&
-            find_sdl_function("SDL_InitSubSystem", a.InitSubSystem) &&
-            find_sdl_function("SDL_QuitSubSystem", a.QuitSubSystem) &&
-            find_sdl_function("SDL_GetCurrentAudioDriver", a.GetCurrentAudioDriver) &&
-            find_sdl_function("SDL_OpenAudioDevice", a.OpenAudioDevice) &&
-            find_sdl_function("SDL_PauseAudioDevice", a.PauseAudioDevice) &&
-            find_sdl_function("SDL_CloseAudioDevice", a.CloseAudioDevice)) {
-            find_sdl_function("SDL_TLSCleanup", a.TLSCleanup);
-            return a;
-        }
-        return std::nullopt;
-    }();
-    return api ? &*api : nullptr;
-}
+// May be missing: only a tidy-up.
+#define CLEANUP_FUNCTIONS(X) X(TLSCleanup)
+
+struct CleanupApi {
+    QUIMBLE_SDL_TABLE(CLEANUP_FUNCTIONS)
+};
 
 constexpr int wanted_rate = 48000;
 constexpr int wanted_frames = 480;  // 10 ms
@@ -103,7 +93,7 @@ private:
         lock.unlock();
         close_device();
         // SDL keeps per-thread data (its error text) that it frees only for its own threads.
-        if (sdl_.TLSCleanup != nullptr) sdl_.TLSCleanup();
+        if (const CleanupApi* cleanup = load_sdl_table<CleanupApi>()) cleanup->TLSCleanup();
     }
 
     bool open_device() {
@@ -167,8 +157,9 @@ private:
 
 std::unique_ptr<AudioSink> open_audio(const Clock& clock) {
     QuietStderr quiet;
-    const SdlApi* sdl = load_sdl();
+    const SdlApi* sdl = load_sdl_table<SdlApi>();
     if (sdl == nullptr) return nullptr;
+    load_sdl_table<CleanupApi>();  // looked up here, before the device's thread runs
     // The terminal keeps its own SIGINT and SIGTERM handlers.
     sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     return std::make_unique<SdlSink>(clock, *sdl);
@@ -183,19 +174,5 @@ bool wait_for_device(AudioSink& sink) {
     auto* sdl = dynamic_cast<SdlSink*>(&sink);
     return sdl != nullptr && sdl->wait_open();
 }
-
-#else  // built without the SDL headers: always silent
-
-std::unique_ptr<AudioSink> open_audio(const Clock&) {
-    return nullptr;
-}
-std::optional<AudioTiming> audio_timing(const AudioSink&) {
-    return std::nullopt;
-}
-bool wait_for_device(AudioSink&) {
-    return false;
-}
-
-#endif
 
 }  // namespace quimble

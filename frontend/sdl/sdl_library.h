@@ -4,11 +4,11 @@
 
 #include <dlfcn.h>
 
-// The headers are all the build needs; without them the game builds silent and
-// without a window.
-#if __has_include(<SDL.h>)
+// The headers are all the build needs. Whether it has them is decided once, in
+// frontend/sdl/CMakeLists.txt, which defines QUIMBLE_HAVE_SDL_HEADERS and picks the
+// window's and the sound's "without SDL" sources where they are missing.
+#ifdef QUIMBLE_HAVE_SDL_HEADERS
 #include <SDL.h>
-#define QUIMBLE_HAVE_SDL_HEADERS 1
 #endif
 
 namespace quimble {
@@ -24,6 +24,31 @@ bool find_sdl_function(const char* name, Fn& fn) {
     void* library = sdl_library();
     fn = library == nullptr ? nullptr : reinterpret_cast<Fn>(dlsym(library, name));
     return fn != nullptr;
+}
+
+// The one way the window and the sound look SDL up: a list names the functions,
+//   #define WINDOW_FUNCTIONS(X) X(CreateWindow) X(DestroyWindow)
+//   struct WindowApi { QUIMBLE_SDL_TABLE(WINDOW_FUNCTIONS) };
+// gives a member for each, named as SDL names it without the prefix, and load():
+// whether every one was found. load_sdl_table<WindowApi>() loads it once.
+#define QUIMBLE_SDL_TABLE(LIST) \
+    LIST(QUIMBLE_SDL_MEMBER)    \
+    bool load() {               \
+        bool all = true;        \
+        LIST(QUIMBLE_SDL_FIND)  \
+        return all;             \
+    }
+#define QUIMBLE_SDL_MEMBER(name) decltype(&SDL_##name) name = nullptr;
+#define QUIMBLE_SDL_FIND(name) all = find_sdl_function("SDL_" #name, name) && all;
+
+// A table loaded once: nullptr when SDL or any of its functions is missing.
+template <typename Table>
+const Table* load_sdl_table() {
+    static const Table* const table = [] {
+        static Table t;
+        return t.load() ? &t : nullptr;
+    }();
+    return table;
 }
 
 // Points stderr at /dev/null while it lives: SDL, ALSA and the display libraries write

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "console/attribute.h"
 #include "console/cp437.h"
 
 namespace quimble {
@@ -87,10 +88,27 @@ std::uint32_t colour_code(Rgb c, const TerminalTraits& traits, bool background) 
 }
 
 // A cell colour: the palette entry in palette mode, else the colour's code.
-std::uint32_t cell_colour(const Frame& frame, int number, const TerminalTraits& traits,
+std::uint32_t cell_colour(const Frame& frame, std::size_t number, const TerminalTraits& traits,
                           bool background) {
     if (traits.mode == ColourMode::palette) return ansi_index[number];
     return colour_code(frame.colours[number], traits, background);
+}
+
+// How page cell `index` is to look: its glyph (a space while a blinking one hides, if
+// `blinking` applies), the foreground's code (any_colour on a blank) and the background's.
+struct CellLook {
+    std::uint8_t glyph;
+    std::uint32_t fg;
+    std::uint32_t bg;
+};
+CellLook look_of(const Frame& frame, int index, const TerminalTraits& traits, bool blinking) {
+    const Attribute attribute{frame.page[2 * index + 1]};
+    const bool hidden = blinking && attribute.glyph_hidden(frame.blink_visible);
+    const std::uint8_t glyph = hidden ? 0x20 : frame.page[2 * index];
+    return {
+        glyph,
+        is_blank(glyph) ? any_colour : cell_colour(frame, attribute.foreground(), traits, false),
+        cell_colour(frame, attribute.background(), traits, true)};
 }
 
 std::uint32_t black_code(const TerminalTraits& traits) {
@@ -277,14 +295,8 @@ void Renderer::invalidate() {
 }
 
 Renderer::Shown Renderer::wanted(const Frame& frame, int index) const {
-    const std::uint8_t character = frame.page[2 * index];
-    const std::uint8_t attribute = frame.page[2 * index + 1];
-    const bool hidden = (attribute & 0x80) != 0 && !frame.blink_visible;
-    const std::uint8_t glyph = hidden ? 0x20 : character;
-    const std::uint32_t bg = cell_colour(frame, (attribute >> 4) & 0x07, traits_, true);
-    const std::uint32_t fg =
-        is_blank(glyph) ? any_colour : cell_colour(frame, attribute & 0x0F, traits_, false);
-    return {glyph, fg, bg};
+    const CellLook look = look_of(frame, index, traits_, true);
+    return {look.glyph, look.fg, look.bg};
 }
 
 void Renderer::move_to(int row, int column, std::string& out) {
@@ -496,34 +508,26 @@ std::string main_screen_text(const Frame& frame, int cursor_row, int cursor_colu
     for (int row = 1; row <= std::min(cursor_row, screen_rows); ++row) {
         const bool last = row == cursor_row;
         int end = last ? std::clamp(cursor_column - 1, 0, screen_columns) : screen_columns;
+        // Blinking characters stay: the main screen does not blink.
         auto cell = [&](int column) {
-            const int index = (row - 1) * screen_columns + column;
-            const std::uint8_t glyph = frame.page[2 * index];
-            const std::uint8_t attribute = frame.page[2 * index + 1];
-            const std::uint32_t bg =
-                colour_code(frame.colours[(attribute >> 4) & 0x07], traits, true);
-            const std::uint32_t fg =
-                is_blank(glyph) ? any_colour
-                                : colour_code(frame.colours[attribute & 0x0F], traits, false);
-            return std::pair{glyph, std::pair{fg, bg}};
+            return look_of(frame, (row - 1) * screen_columns + column, traits, false);
         };
-        while (end > 0 && cell(end - 1).second.first == any_colour &&
-               cell(end - 1).second.second == black) {
+        while (end > 0 && cell(end - 1).fg == any_colour && cell(end - 1).bg == black) {
             --end;
         }
         std::uint32_t fg = unknown_colour, bg = unknown_colour;
         bool bold = false;
         for (int column = 0; column < end; ++column) {
-            const auto [glyph, colours] = cell(column);
+            const CellLook look = cell(column);
             const std::uint32_t want_fg =
-                colours.first == any_colour || colours.first == fg ? any_colour : colours.first;
-            const std::uint32_t want_bg = colours.second == bg ? any_colour : colours.second;
+                look.fg == any_colour || look.fg == fg ? any_colour : look.fg;
+            const std::uint32_t want_bg = look.bg == bg ? any_colour : look.bg;
             if (want_fg != any_colour || want_bg != any_colour) {
                 out += sgr(want_fg, want_bg, traits, bold);
                 fg = want_fg == any_colour ? fg : want_fg;
                 bg = want_bg == any_colour ? bg : want_bg;
             }
-            append_glyph_utf8(out, glyph);
+            append_glyph_utf8(out, look.glyph);
         }
         if (!last || end > 0) {
             out += "\x1b[0m";

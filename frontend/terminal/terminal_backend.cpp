@@ -141,7 +141,7 @@ void TerminalBackend::handle_signals() {
     if (s.stop || s.continued || s.resized) {
         const auto [rows, columns] = session_.size();
         renderer_.resize(rows, columns);
-        dirty_ = true;
+        gate_.forget();
     }
 }
 
@@ -154,20 +154,15 @@ bool TerminalBackend::present(const Display& display, Duration now) {
         return false;
     }
     awaiting_status_ = false;
-    const bool changed = dirty_ || !renderer_.complete() ||
-                         display.screen.generation() != shown_generation_ ||
-                         display.colours != shown_colours_ || display.blink_visible != shown_blink_;
-    if (!changed) {
+    if (renderer_.complete() && !gate_.changed(display)) {
         return true;
     }
-    if (now < next_frame_at_ && renderer_.complete()) {
+    // A frame sent in parts goes on at once.
+    if (renderer_.complete() && !gate_.due(now)) {
         return false;
     }
     std::string out = renderer_.render(frame_of(display), answers_ ? budget_ : SIZE_MAX);
-    dirty_ = false;
-    shown_generation_ = display.screen.generation();
-    shown_colours_ = display.colours;
-    shown_blink_ = display.blink_visible;
+    gate_.shown(display);
     if (!out.empty()) {
         if (answers_) {
             out += status_request;
@@ -176,7 +171,7 @@ bool TerminalBackend::present(const Display& display, Duration now) {
             asked_after_ = out.size();
         }
         unsent_ = out.substr(session_.write_some(out));
-        next_frame_at_ = now + frame_interval;
+        gate_.sent(now);
     }
     return unsent_.empty();
 }
@@ -250,7 +245,7 @@ std::string TerminalBackend::take_answers(std::string bytes, Duration now) {
         renderer_ = Renderer(traits_, rows, columns);
         palette_back_ = palette_reset;
         update_give_back();
-        dirty_ = true;
+        gate_.forget();
     }
     if (probing_ && now >= probe_until_) probing_ = false;
     return keys;
@@ -299,8 +294,8 @@ void TerminalBackend::pump(const Display& display, Keyboard& keyboard, Duration 
             wake = std::min(wake, probe_until_);
         }
         if (!drawn && unsent_.empty()) {
-            wake = std::min(wake,
-                            awaiting_status_ ? status_asked_at_ + status_patience : next_frame_at_);
+            wake = std::min(
+                wake, awaiting_status_ ? status_asked_at_ + status_patience : gate_.next_at());
         }
         const Duration wait = got_keys ? Duration{0} : std::max(wake - now, Duration{0});
         const timespec timeout{static_cast<std::time_t>(wait.count() / 1'000'000'000),

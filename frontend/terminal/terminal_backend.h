@@ -13,6 +13,7 @@
 #include <string>
 
 #include "console/backend.h"
+#include "console/frame_gate.h"
 #include "frontend/terminal/key_decoder.h"
 #include "frontend/terminal/renderer.h"
 #include "frontend/terminal/terminal_session.h"
@@ -24,9 +25,6 @@ TerminalTraits traits_from_environment(const char* (*get)(const char*));
 
 class TerminalBackend final : public Backend {
 public:
-    // At most this often a frame goes out; a change after a quiet spell goes at once.
-    static constexpr Duration frame_interval = std::chrono::nanoseconds(1'000'000'000 / 60);
-
     // Takes over the terminal (std::runtime_error when there is none, or when it
     // cannot show the game's characters).
     explicit TerminalBackend(Clock& clock);
@@ -54,11 +52,7 @@ private:
     KeyDecoder decoder_;
     TerminalTraits traits_;
     Renderer renderer_;
-    bool dirty_ = true;  // drawn state unknown, or what was shown changed
-    std::uint64_t shown_generation_ = 0;
-    std::array<Rgb, 16> shown_colours_{};
-    bool shown_blink_ = true;
-    Duration next_frame_at_{0};
+    FrameGate gate_;
 
     std::string unsent_;        // the part of the last frame the terminal has not taken
     std::string size_back_;     // the request that gives the terminal its size back

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <deque>
 
 #include "frontend/web/browser_keys.h"
@@ -85,16 +84,7 @@ void WebClock::sleep_until(Duration t) {
 }
 
 LocalTime WebClock::local_time() const {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    std::tm tm{};
-    localtime_r(&ts.tv_sec, &tm);
-    LocalTime t;
-    t.hour = tm.tm_hour;
-    t.minute = tm.tm_min;
-    t.second = tm.tm_sec > 59 ? 59 : tm.tm_sec;
-    t.hundredth = static_cast<int>(ts.tv_nsec / 10'000'000);
-    return t;
+    return system_local_time();
 }
 
 // The sound.
@@ -163,13 +153,9 @@ WebBackend::WebBackend(Clock& clock, CellFont font, WebAudio* audio)
 }
 
 bool WebBackend::present(const Display& display, Duration now, bool force) {
-    const bool changed = force || !shown_once_ ||
-                         display.screen.generation() != shown_generation_ ||
-                         display.colours != shown_colours_ ||
-                         (shown_blinks_ && display.blink_visible != shown_blink_);
-    if (!changed) return true;
-    if (!force && now < next_frame_at_) return false;
-    shown_blinks_ = render_page(display, font_, page_);
+    if (!force && !gate_.changed(display)) return true;
+    if (!force && !gate_.due(now)) return false;
+    const bool blinks = render_page(display, font_, page_);
     // The canvas wants R, G, B, A in memory order. Only the pixel rows that changed
     // are handed over: a blinking line is a sixteenth of the page to draw again.
     int first_row = page_height_px;
@@ -194,10 +180,8 @@ bool WebBackend::present(const Display& display, Duration now, bool force) {
         page_present(rgba_.data(), page_width_px, first_row, last_row - first_row + 1);
     }
     shown_once_ = true;
-    shown_generation_ = display.screen.generation();
-    shown_colours_ = display.colours;
-    shown_blink_ = display.blink_visible;
-    next_frame_at_ = now + frame_interval;
+    gate_.shown(display, blinks);
+    gate_.sent(now);
     return true;
 }
 
@@ -213,7 +197,7 @@ void WebBackend::pump(const Display& display, Keyboard& keyboard, Duration deadl
         const bool drawn = present(display, now);
         if (got_keys || now >= deadline) return;
 
-        Duration wake = drawn ? deadline : std::min(deadline, next_frame_at_);
+        Duration wake = drawn ? deadline : std::min(deadline, gate_.next_at());
         if (audio_ != nullptr) wake = std::min(wake, audio_->next_service(now));
         page_wait(wait_ms(wake - now));
     }

@@ -14,6 +14,7 @@
 #include "console/audio_sink.h"
 #include "console/backend.h"
 #include "console/clock.h"
+#include "console/frame_gate.h"
 #include "frontend/audio/tone_renderer.h"
 #include "frontend/window/cell_font.h"
 
@@ -67,9 +68,6 @@ private:
 
 class WebBackend final : public Backend {
 public:
-    // At most this often a frame is presented; a change after a quiet spell shows at once.
-    static constexpr Duration frame_interval = std::chrono::nanoseconds(1'000'000'000 / 60);
-
     WebBackend(Clock& clock, CellFont font, WebAudio* audio);
 
     void pump(const Display& display, Keyboard& keyboard, Duration deadline) override;
@@ -85,12 +83,8 @@ private:
     WebAudio* audio_;
     std::vector<std::uint32_t> page_;
     std::vector<std::uint32_t> rgba_;
-    std::uint64_t shown_generation_ = 0;
-    bool shown_once_ = false;
-    std::array<Rgb, 16> shown_colours_{};
-    bool shown_blink_ = true;
-    bool shown_blinks_ = false;
-    Duration next_frame_at_{0};
+    bool shown_once_ = false;  // the canvas has had a whole page
+    FrameGate gate_;
 };
 
 // Keys from the page wait here until the back end's next pump; the first key also

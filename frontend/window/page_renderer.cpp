@@ -11,8 +11,7 @@ bool render_page(const Display& display, const CellFont& font, std::span<std::ui
     const auto page = display.screen.page();
     std::array<std::uint32_t, 16> colours{};
     for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = argb_of(display.colours[i]);
-    bool blinks = false;
-    for (std::size_t at = 1; at < page.size() && !blinks; at += 2) blinks = (page[at] & 0x80) != 0;
+    const bool blinks = any_cell_blinks(page);
 
     const int last_row = std::min(area.row + area.rows, screen_rows);
     const int last_column = std::min(area.column + area.columns, screen_columns);
@@ -20,10 +19,10 @@ bool render_page(const Display& display, const CellFont& font, std::span<std::ui
         for (int column = std::max(area.column, 0); column < last_column; ++column) {
             const std::size_t at = static_cast<std::size_t>(row * screen_columns + column) * 2;
             const std::uint8_t character = page[at];
-            const std::uint8_t attribute = page[at + 1];
-            const std::uint32_t fg = colours[attribute & 0x0F];
-            const std::uint32_t bg = colours[(attribute >> 4) & 0x07];
-            const bool hidden = (attribute & 0x80) != 0 && !display.blink_visible;
+            const Attribute attribute{page[at + 1]};
+            const std::uint32_t fg = colours[attribute.foreground()];
+            const std::uint32_t bg = colours[attribute.background()];
+            const bool hidden = attribute.glyph_hidden(display.blink_visible);
             const bool ninth = extends_to_ninth_column(character);
             const Glyph& glyph = font.glyphs[character];
             std::uint32_t* out = pixels.data() +
@@ -48,7 +47,8 @@ std::vector<CellArea> changed_cells(std::span<const std::uint8_t> now,
         int last = -1;
         for (int column = 0; column < screen_columns; ++column) {
             const std::size_t at = static_cast<std::size_t>(row * screen_columns + column) * 2;
-            const bool blinking = ((now[at + 1] | before[at + 1]) & 0x80) != 0;
+            const bool blinking =
+                Attribute{now[at + 1]}.blinks() || Attribute{before[at + 1]}.blinks();
             if (now[at] != before[at] || now[at + 1] != before[at + 1] ||
                 (blink_changed && blinking)) {
                 first = std::min(first, column);

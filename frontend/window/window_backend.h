@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/backend.h"
+#include "console/frame_gate.h"
 #include "frontend/window/cell_font.h"
 #include "frontend/window/page_renderer.h"
 #include "frontend/window/sharp_scale.h"
@@ -39,8 +40,6 @@ PixelRect default_window_size(int desktop_width, int desktop_height);
 
 class WindowBackend final : public Backend {
 public:
-    // At most this often a frame is presented; a change after a quiet spell shows at once.
-    static constexpr Duration frame_interval = std::chrono::nanoseconds(1'000'000'000 / 60);
     // The mouse pointer hides after this long without moving over the window.
     static constexpr Duration pointer_timeout = std::chrono::seconds(2);
     static constexpr int min_width = 360;  // the page at half its width and more
@@ -83,11 +82,7 @@ private:
     bool redraw_ = true;                // the window's size or surface changed: draw it all
     bool repaint_ = false;              // the window was uncovered: show the surface again
     bool swallow_text_ = false;         // text of the last press belongs to its key
-    std::uint64_t shown_generation_ = 0;
-    std::array<Rgb, 16> shown_colours_{};
-    bool shown_blink_ = true;
-    bool shown_blinks_ = false;  // whether any shown cell blinks (else the phase does not matter)
-    Duration next_frame_at_{0};
+    FrameGate gate_;
     Duration last_pumped_{-std::chrono::hours(1)};  // when SDL last looked for events
     bool pointer_shown_ = true;
     Duration pointer_hide_at_{0};

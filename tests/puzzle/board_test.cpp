@@ -7,6 +7,7 @@
 #include <string>
 
 #include "puzzle_rig.h"
+#include "tests/fixtures/page.h"
 
 namespace quimble::testing {
 namespace {
@@ -15,41 +16,30 @@ std::string codes(int code, int count = 1) {
     return std::string(count, static_cast<char>(code));
 }
 
-struct Page {
-    std::array<std::array<Cell, 81>, 26> cells;
-    Page() {
-        for (auto& row : cells) row.fill(Cell{32, 0x18});  // blanks, 8 on 1
-    }
-    void put(int row, int column, const std::string& text, std::uint8_t attribute) {
-        for (const char c : text)
-            cells[row][column++] = Cell{static_cast<std::uint8_t>(c), attribute};
-    }
-};
-
 // The layout of the puzzle screen after draw_board() and draw_input_box().
 Page puzzle_layout() {
-    Page p;
-    p.put(1, 1, codes(218) + codes(196, 78) + codes(191), 0x17);
+    Page p = filled_page(32, 0x18);  // blanks, 8 on 1
+    put_text(p, 1, 1, codes(218) + codes(196, 78) + codes(191), 0x17);
     for (int row = 2; row <= 24; ++row) {
-        p.put(row, 1, codes(179), 0x17);
-        p.put(row, 80, codes(179), 0x17);
+        put_text(p, row, 1, codes(179), 0x17);
+        put_text(p, row, 80, codes(179), 0x17);
     }
-    p.put(25, 1, codes(192) + codes(196, 78) + codes(217), 0x17);
+    put_text(p, 25, 1, codes(192) + codes(196, 78) + codes(217), 0x17);
     for (int n = 1; n <= 6; ++n) {
         for (int k = 0; k < 5; ++k) {
             const int column = 28 + 5 * k;
-            p.put(3 * n, column, codes(218) + codes(196, 3) + codes(191), 0x08);
-            p.put(3 * n + 1, column, codes(179) + codes(32, 3) + codes(179), 0x08);
-            p.put(3 * n + 2, column, codes(192) + codes(196, 3) + codes(217), 0x08);
+            put_text(p, 3 * n, column, codes(218) + codes(196, 3) + codes(191), 0x08);
+            put_text(p, 3 * n + 1, column, codes(179) + codes(32, 3) + codes(179), 0x08);
+            put_text(p, 3 * n + 2, column, codes(192) + codes(196, 3) + codes(217), 0x08);
         }
     }
-    p.put(2, 3, "QUIMBLE", 0x17);
-    p.put(24, 72, "QUIMBLE", 0x17);
-    p.put(24, 3, "PRESS ESC TO EXIT", 0x18);
-    p.put(22, 37, codes(218) + codes(196, 5) + codes(191), 0x09);
-    p.put(23, 37, codes(179) + codes(32, 5) + codes(179), 0x09);
-    p.put(24, 37, codes(192) + codes(196, 5) + codes(217), 0x09);
-    p.put(23, 38, ".....", 0x0F);
+    put_text(p, 2, 3, "QUIMBLE", 0x17);
+    put_text(p, 24, 72, "QUIMBLE", 0x17);
+    put_text(p, 24, 3, "PRESS ESC TO EXIT", 0x18);
+    put_text(p, 22, 37, codes(218) + codes(196, 5) + codes(191), 0x09);
+    put_text(p, 23, 37, codes(179) + codes(32, 5) + codes(179), 0x09);
+    put_text(p, 24, 37, codes(192) + codes(196, 5) + codes(217), 0x09);
+    put_text(p, 23, 38, ".....", 0x0F);
     return p;
 }
 
@@ -71,7 +61,7 @@ TEST(Board, PuzzleScreenMatchesLayoutCellByCell) {
     int mismatches = 0;
     for (int row = 1; row <= 25; ++row) {
         for (int column = 1; column <= 80; ++column) {
-            const Cell want = expected.cells[row][column];
+            const Cell want = cell_of(expected, row, column);
             const Cell got = rig.cell(row, column);
             if (got.character != want.character || got.attribute != want.attribute) {
                 if (++mismatches <= 10) {

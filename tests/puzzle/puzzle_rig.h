@@ -9,21 +9,16 @@
 #include "console/console.h"
 #include "frontend/headless/headless_backend.h"
 #include "game/screens.h"
+#include "tests/fixtures/recording_sink.h"
 
 namespace quimble::testing {
-
-struct ToneLog final : AudioSink {
-    std::vector<ScheduledTone> tones;
-    void tone(const ScheduledTone& t) override { tones.push_back(t); }
-    void stop(Duration) override {}
-};
 
 struct Rig {
     explicit Rig(LocalTime reading = {12, 0, 0, 0}) : clock(reading) {}
 
     VirtualClock clock;
     HeadlessBackend backend{clock};
-    ToneLog audio;
+    RecordingSink audio;
     Console console{clock, backend, &audio};
     Game game{console, {}};
 

@@ -15,28 +15,10 @@
 #include "console/console.h"
 #include "frontend/headless/headless_backend.h"
 #include "game/screens.h"
+#include "tests/fixtures/page.h"
+#include "tests/fixtures/recording_sink.h"
 
 namespace quimble::testing {
-
-using Page = std::array<std::uint8_t, page_bytes>;
-
-inline Cell cell_of(const Page& page, int row, int column) {
-    const std::size_t at = static_cast<std::size_t>(((row - 1) * 80 + (column - 1)) * 2);
-    return {page[at], page[at + 1]};
-}
-
-inline void put_cell(Page& page, int row, int column, std::uint8_t ch, std::uint8_t attribute) {
-    const std::size_t at = static_cast<std::size_t>(((row - 1) * 80 + (column - 1)) * 2);
-    page[at] = ch;
-    page[at + 1] = attribute;
-}
-
-inline Page page_of(const TextScreen& screen) {
-    Page page;
-    const auto bytes = screen.page();
-    std::copy(bytes.begin(), bytes.end(), page.begin());
-    return page;
-}
 
 // A page no other seed gives: printable characters and attributes that vary by cell.
 inline Page pattern_page(int seed) {
@@ -77,12 +59,6 @@ public:
 
 private:
     std::filesystem::path path_;
-};
-
-struct RecordingSink final : AudioSink {
-    std::vector<ScheduledTone> tones;
-    void tone(const ScheduledTone& t) override { tones.push_back(t); }
-    void stop(Duration) override {}
 };
 
 // A tone as the sink sees it: the divisor of its frequency and its length in steps.

@@ -6,16 +6,11 @@
 
 #include "console/console.h"
 #include "frontend/headless/headless_backend.h"
+#include "tests/fixtures/recording_sink.h"
 
 namespace quimble::testing_sound {
 
-class RecordingSink final : public AudioSink {
-public:
-    void tone(const ScheduledTone& tone) override { tones.push_back(tone); }
-    void stop(Duration at) override { stops.push_back(at); }
-    std::vector<ScheduledTone> tones;
-    std::vector<Duration> stops;
-};
+using testing::RecordingSink;
 
 struct ConsoleOnVirtualClock {
     ConsoleOnVirtualClock() { backend.set_idle_limit(std::chrono::hours(1)); }

@@ -29,7 +29,7 @@
 
 #include "console/cp437.h"
 #include "console/utf8.h"
-#include "tests/terminal/tiny_terminal.h"
+#include "tests/fixtures/tiny_terminal.h"
 
 extern char** environ;
 

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "tests/terminal/tiny_terminal.h"
+#include "tests/fixtures/page.h"
+#include "tests/fixtures/tiny_terminal.h"
 
 namespace quimble {
 namespace {
@@ -16,27 +17,20 @@ using testing::TinyTerminal;
 
 using testing::standard_colours;
 
-struct Page {
-    std::array<std::uint8_t, page_bytes> bytes{};
+// A page with its colours and blink phase, as the renderer is given it.
+struct TestFrame {
+    testing::Page bytes = testing::filled_page(' ', 0x07);
     std::array<Rgb, 16> colours = standard_colours;
     bool blink_visible = true;
 
-    Page() {
-        for (int i = 0; i < page_bytes; i += 2) {
-            bytes[i] = ' ';
-            bytes[i + 1] = 0x07;
-        }
-    }
     void put(int row, int column, std::uint8_t character, std::uint8_t attribute) {
-        const int i = ((row - 1) * screen_columns + (column - 1)) * 2;
-        bytes[i] = character;
-        bytes[i + 1] = attribute;
+        testing::put_cell(bytes, row, column, character, attribute);
     }
     Frame frame() const { return Frame{bytes, colours, blink_visible}; }
 };
 
 // Every page cell as the terminal shows it: glyph, and the colours a reader sees.
-void expect_shows(const TinyTerminal& t, const Page& page, int top, int left) {
+void expect_shows(const TinyTerminal& t, const TestFrame& page, int top, int left) {
     for (int row = 0; row < screen_rows; ++row) {
         for (int column = 0; column < screen_columns; ++column) {
             const int i = (row * screen_columns + column) * 2;
@@ -56,8 +50,8 @@ void expect_shows(const TinyTerminal& t, const Page& page, int top, int left) {
 }
 
 // Every byte in every attribute, somewhere on the page.
-Page every_byte_page() {
-    Page page;
+TestFrame every_byte_page() {
+    TestFrame page;
     for (int i = 0; i < screen_rows * screen_columns; ++i) {
         page.bytes[2 * i] = static_cast<std::uint8_t>(i);
         page.bytes[2 * i + 1] = static_cast<std::uint8_t>(i * 7 / 2);
@@ -66,7 +60,7 @@ Page every_byte_page() {
 }
 
 TEST(Renderer, PageIsCentredWithBlackAroundAndEveryCellRight) {
-    Page page = every_byte_page();
+    TestFrame page = every_byte_page();
     page.colours[1] = {0x12, 0x34, 0x56};  // through the palette
     Renderer renderer(ColourMode::truecolor, 30, 100);
     TinyTerminal t(30, 100);
@@ -102,7 +96,7 @@ TEST(Renderer, NoControlCharacterReachesTheTerminal) {
 }
 
 TEST(Renderer, UnchangedPageWritesNothingAndOneCellWritesLittle) {
-    Page page = every_byte_page();
+    TestFrame page = every_byte_page();
     Renderer renderer(ColourMode::truecolor);
     TinyTerminal t(25, 80);
     t.play(renderer.render(page.frame()));
@@ -117,7 +111,7 @@ TEST(Renderer, UnchangedPageWritesNothingAndOneCellWritesLittle) {
 }
 
 TEST(Renderer, OneColourChangePerRun) {
-    Page page;
+    TestFrame page;
     Renderer renderer(ColourMode::truecolor);
     TinyTerminal t(25, 80);
     t.play(renderer.render(page.frame()));
@@ -137,7 +131,7 @@ TEST(Renderer, OneColourChangePerRun) {
 }
 
 TEST(Renderer, PaletteChangeRecoloursEveryCellOfThatColour) {
-    Page page;
+    TestFrame page;
     for (int row = 1; row <= 25; row += 3) {
         page.put(row, 7, 'a', 0x01);  // blue on black
         page.put(row, 9, ' ', 0x10);  // blank on blue
@@ -152,7 +146,7 @@ TEST(Renderer, PaletteChangeRecoloursEveryCellOfThatColour) {
 }
 
 TEST(Renderer, BlinkingCellsShowOnlyTheirBackgroundInTheHiddenPhase) {
-    Page page;
+    TestFrame page;
     page.put(3, 3, 'B', 0x9E);  // yellow blinking on blue
     page.put(3, 4, 'n', 0x1E);
     Renderer renderer(ColourMode::truecolor);
@@ -169,7 +163,7 @@ TEST(Renderer, BlinkingCellsShowOnlyTheirBackgroundInTheHiddenPhase) {
     t.play(renderer.render(page.frame()));
     EXPECT_EQ(t.at(2, 2).glyph, U'B');
     // With nothing blinking, the phase changes nothing on the terminal.
-    Page still;
+    TestFrame still;
     Renderer quiet(ColourMode::truecolor);
     quiet.render(still.frame());
     still.blink_visible = false;
@@ -177,7 +171,7 @@ TEST(Renderer, BlinkingCellsShowOnlyTheirBackgroundInTheHiddenPhase) {
 }
 
 TEST(Renderer, SmallTerminalGetsTheNoticeOnceThenThePageAgain) {
-    const Page page = every_byte_page();
+    const TestFrame page = every_byte_page();
     Renderer renderer(ColourMode::truecolor, 20, 60);
     const std::string notice = renderer.render(page.frame());
     TinyTerminal small(20, 60);
@@ -202,7 +196,7 @@ TEST(Renderer, SmallTerminalGetsTheNoticeOnceThenThePageAgain) {
 }
 
 TEST(Renderer, InvalidateRedrawsEverything) {
-    const Page page = every_byte_page();
+    const TestFrame page = every_byte_page();
     Renderer renderer(ColourMode::ansi16);
     renderer.render(page.frame());
     renderer.invalidate();
@@ -241,7 +235,7 @@ TEST(ColourModes, NearestColours) {
 }
 
 TEST(MainScreenText, ByeByeLeavesTheTextAndThePromptTwoRowsBelow) {
-    Page page;
+    TestFrame page;
     for (int i = 0; i < page_bytes; i += 2) {
         page.bytes[i + 1] = 0x0F;
     }
@@ -265,7 +259,7 @@ TEST(MainScreenText, ByeByeLeavesTheTextAndThePromptTwoRowsBelow) {
 }
 
 TEST(MainScreenText, ColouredRowsKeepTheirColoursAndTheCursorRowItsStart) {
-    Page page;
+    TestFrame page;
     page.put(1, 1, 0xDB, 0x1E);
     page.put(1, 2, ' ', 0x10);  // blank on blue is kept
     page.put(2, 1, 'a', 0x07);
@@ -311,7 +305,7 @@ TEST(Renderer, EveryKindOfTerminalShowsThePageColours) {
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
-        Page page = every_byte_page();
+        TestFrame page = every_byte_page();
         for (int row = 10; row <= 14; ++row) {
             for (int column = 1; column <= 80; ++column) page.put(row, column, ' ', 0x00);
         }
@@ -341,7 +335,7 @@ TEST(Renderer, EveryKindOfTerminalShowsThePageColours) {
 }
 
 TEST(Renderer, LongBlankRunsAreErasedWhereTheTerminalFillsWithTheBackground) {
-    Page page;
+    TestFrame page;
     Renderer with_bce(TerminalTraits{.mode = ColourMode::truecolor});
     Renderer without(TerminalTraits{.mode = ColourMode::truecolor, .back_colour_erase = false});
     with_bce.render(page.frame());
@@ -399,7 +393,7 @@ TEST(TerminalTraits, FromWhatTheTerminalSaysOfItself) {
 // when the next part goes is the one that is finished.
 TEST(Renderer, FramesInPartsEndWithTheNewestPage) {
     for (const bool bce : {true, false}) {
-        Page page = every_byte_page();
+        TestFrame page = every_byte_page();
         Renderer renderer(TerminalTraits{.mode = ColourMode::truecolor, .back_colour_erase = bce});
         TinyTerminal t(25, 80);
         std::size_t parts = 0;
