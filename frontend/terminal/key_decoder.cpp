@@ -344,13 +344,13 @@ std::size_t KeyDecoder::decode_escape(std::string_view s, bool settle, std::vect
             return decode_csi(s, 2, false, out);
         case 'O':
             return decode_ss3(s, 2, false, settle, out);
-        case 'P':  // DCS, or Alt+P when nothing follows it
-            if (size == 2) return settle ? decode_alt_key(s, settle, out) : wait(true);
-            in_string_ = true;
-            return 2;
+        // A string is begun only when more follows at once: alone, these are Alt+P and
+        // Alt+], Alt+_, Alt+^ typed by hand, which must not swallow the keys after them.
+        case 'P':  // DCS
         case ']':  // OSC
         case '_':  // APC
         case '^':  // PM
+            if (size == 2) return settle ? decode_alt_key(s, settle, out) : wait(true);
             in_string_ = true;
             return 2;
         default:

@@ -189,10 +189,13 @@ std::string TerminalBackend::take_answers(std::string bytes, Duration now) {
             continue;
         }
         if (rest[1] == ']') {
-            // Only the palette answer is taken; other strings are the decoder's.
+            // Only the palette answer to the question at start is taken; other strings
+            // are the decoder's, and so is everything once the question is given up (an
+            // Alt+] typed later must not hold back the keys after it).
             const std::size_t bel = rest.find('\a'), st = rest.find("\x1b\\");
             const std::size_t end = std::min(bel, st);
-            if (!rest.starts_with("\x1b]4;") && !std::string_view("\x1b]4;").starts_with(rest)) {
+            if (!probing_ ||
+                (!rest.starts_with("\x1b]4;") && !std::string_view("\x1b]4;").starts_with(rest))) {
                 keys += in[i++];
                 continue;
             }

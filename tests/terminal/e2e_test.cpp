@@ -25,6 +25,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "console/cp437.h"
@@ -781,6 +782,22 @@ TEST_F(EndToEnd, BracketedPasteIsAskedForAndGivenBack) {
     ASSERT_TRUE(exited_with(game.wait_for_end(), 0));
     EXPECT_NE(game.output().rfind("\x1b[?2004l"), std::string::npos);
     EXPECT_GT(game.output().rfind("\x1b[?2004l"), game.output().rfind("\x1b[?2004h"));
+}
+
+// Alt+], Alt+_ and Alt+^ send what begins a terminal string; typed by hand, nothing
+// follows at once, and the keys after them are keys: Escape still quits.
+TEST_F(EndToEnd, AltBracketTypedByHandDoesNotSwallowTheKeysAfterIt) {
+    for (const std::string_view alt_key : {"\x1b]", "\x1b_", "\x1b^"}) {
+        PtyGame game;
+        if (!game.start()) GTEST_SKIP() << game.failure();
+        // Answered, the questions at start are over: what follows can only be keys.
+        ASSERT_TRUE(game.answer("\x1b[c", "\x1b[?62;22c"));
+        ASSERT_TRUE(title_shown(game));
+        game.send(alt_key);
+        std::this_thread::sleep_for(100ms);  // a hand's pace: the next key comes apart
+        game.send("\x1b");
+        EXPECT_TRUE(exited_with(game.wait_for_end("\x1b[0n"), 0)) << alt_key.substr(1);
+    }
 }
 
 // The Linux console: no alternate screen, its own bold rules and palette commands.

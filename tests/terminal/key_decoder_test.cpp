@@ -290,6 +290,9 @@ TEST(KeyDecoder, UnfinishedThingsAtTheTimeout) {
         {"\x1b\x1b", {ch(27), ch(27)}},        // Escape pressed twice
         {"\x1bO", {sp(sc::alt_letter('O'))}},  // Alt+O, not SS3
         {"\x1bP", {sp(sc::alt_letter('P'))}},  // Alt+P, not DCS
+        {"\x1b]", {}},                         // Alt+], Alt+_ and Alt+^: no PC keys,
+        {"\x1b_", {}},                         // and no strings that would swallow
+        {"\x1b^", {}},                         // the keys after them
         {"\xe2\x96", {}},                      // half a character
     };
     for (const Pending& p : pending) {
