@@ -107,8 +107,14 @@ int play(const Options& options) {
     } catch (const ProgramEnd&) {
         console.finish();
     } catch (const ConsoleError& error) {
-        console.report_error(error);
-        console.finish();
+        try {
+            console.report_error(error);
+            console.finish();
+        } catch (...) {
+            // The window closed or the terminal went away at the report: still say why.
+            explain_missing_picture(error, folders);
+            throw;
+        }
         explain_missing_picture(error, folders);
     }
     return 0;

@@ -250,6 +250,7 @@ struct Launch {
     std::string colorterm = "truecolor";  // empty: unset
     std::string lang = "C.UTF-8";
     std::vector<std::string> arguments{"--mute"};
+    bool ignore_hangup = false;  // as nohup starts it
 };
 
 // The game with --mute in a pseudo-terminal of its own, started in a fresh folder.
@@ -294,6 +295,7 @@ public:
         if (pid_ == 0) {
             const rlimit no_core{0, 0};  // the signal tests end games with core-dumping signals
             ::setrlimit(RLIMIT_CORE, &no_core);
+            if (launch.ignore_hangup) ::signal(SIGHUP, SIG_IGN);
             ::dup2(errors[1], STDERR_FILENO);
             if (::chdir(folder.c_str()) == 0) ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
@@ -317,6 +319,13 @@ public:
             if (n <= 0) return;  // the game has gone; the test's checks will tell
             bytes.remove_prefix(static_cast<std::size_t>(n));
         }
+    }
+
+    // The terminal goes away, as when its window is closed.
+    void hang_up() {
+        ::close(master_);
+        master_ = -1;
+        output_ended_ = true;
     }
 
     // Reads the game's output until `seen` holds for the screens, or patience runs out.
@@ -582,6 +591,25 @@ TEST_F(EndToEnd, MissingTitlePictureIsReportedAndStaysOnTheMainScreen) {
                               fs::canonical(game.folder()).string() + ", ";
     EXPECT_TRUE(game.errors().starts_with(start)) << game.errors();
     EXPECT_EQ(std::count(game.errors().begin(), game.errors().end(), '\n'), 1) << game.errors();
+}
+
+// However the report ends, with a key or with the terminal gone, the line on stderr
+// says which file is missing: under nohup it is all there is to read afterwards.
+TEST_F(EndToEnd, MissingTitlePictureIsExplainedWhenTheTerminalGoesAwayAtTheReport) {
+    PtyGame game;
+    ASSERT_FALSE(game.folder().empty());
+    const fs::path copy = game.folder() / "quimble";
+    fs::copy_file(QUIMBLE_PROGRAM, copy);
+    fs::permissions(copy, fs::perms::owner_all);
+    if (!game.start({.program = copy, .ignore_hangup = true})) GTEST_SKIP() << game.failure();
+    ASSERT_TRUE(game.wait_until([](const Screens& s) {
+        return row_text(s.alternate, 3, 80) == "Hit any key to return to system";
+    })) << "no report";
+    game.hang_up();
+    const auto status = game.wait_for_end();
+    ASSERT_TRUE(exited_with(status, 1)) << "wait status " << status.value_or(-1);
+    EXPECT_TRUE(game.errors().starts_with("quimble: picture QUIMBLE.SC1: File not found"))
+        << game.errors();
 }
 
 TEST(EndToEndPlain, NotATerminalIsOneLineOnStderrAndStatusOne) {
