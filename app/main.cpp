@@ -147,6 +147,10 @@ int main(int argc, char** argv) {
         }
         if (found == nullptr) {
             const std::string arg = argv[optind - 1];
+            // A long option of ours given a value: getopt names it in optopt.
+            if (optopt != 0 && arg.starts_with("--"))
+                return usage_error("option '" + arg.substr(0, arg.find('=')) +
+                                   "' takes no argument");
             return usage_error("unknown option '" +
                                (optopt != 0 && !arg.starts_with("--")
                                     ? std::string("-") + static_cast<char>(optopt)

@@ -701,10 +701,15 @@ TEST(EndToEndPlain, HelpVersionAndWrongOptions) {
         int status;
         std::string said;  // in the output for 0, in the one line on stderr for 2
     } cases[] = {
-        {{"-h"}, 0, "Usage: quimble"},           {{"--help"}, 0, "--window"},
-        {{"-V"}, 0, "quimble " QUIMBLE_VERSION}, {{"--version"}, 0, "quimble " QUIMBLE_VERSION},
-        {{"--bogus"}, 2, "'--bogus'"},           {{"-x"}, 2, "'-x'"},
-        {{"-m", "stray"}, 2, "'stray'"},         {{"--", "-m"}, 2, "'-m'"},
+        {{"-h"}, 0, "Usage: quimble"},
+        {{"--help"}, 0, "--window"},
+        {{"-V"}, 0, "quimble " QUIMBLE_VERSION},
+        {{"--version"}, 0, "quimble " QUIMBLE_VERSION},
+        {{"--bogus"}, 2, "'--bogus'"},
+        {{"-x"}, 2, "'-x'"},
+        {{"-m", "stray"}, 2, "'stray'"},
+        {{"--", "-m"}, 2, "'-m'"},
+        {{"--mute=yes"}, 2, "option '--mute' takes no argument"},
     };
     for (const auto& c : cases) {
         PtyGame game;
