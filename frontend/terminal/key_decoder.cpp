@@ -13,7 +13,8 @@
 // ESC key               Alt+key.
 // The decoder never guesses at a partial sequence: it waits for the rest, and only
 // the escape timeout decides that a lone ESC was the Escape key (or that ESC O, ESC P
-// were Alt+O, Alt+P). What each key gives with its modifiers is the PC's rule, bios_key.
+// were Alt+O, Alt+P, and ESC ], ESC _, ESC ^ keys the PC lacks rather than the start
+// of a string). What each key gives with its modifiers is the PC's rule, bios_key.
 #include "frontend/terminal/key_decoder.h"
 
 #include <array>
