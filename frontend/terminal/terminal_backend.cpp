@@ -23,6 +23,8 @@ using namespace std::chrono_literals;
 constexpr Duration probe_patience = 500ms;
 // A terminal that stops answering status requests gets frames again after this.
 constexpr Duration status_patience = 5s;
+// How long a frame under way may hold up a stop (Ctrl+Z) when the terminal reads nothing.
+constexpr Duration stop_patience = 500ms;
 constexpr std::string_view status_request = "\x1b[5n";
 constexpr std::string_view status_answer = "\x1b[0n";
 // The palette entry 0 query, fenced by device attributes.
@@ -126,7 +128,15 @@ void TerminalBackend::grow() {
 void TerminalBackend::handle_signals() {
     const TerminalSession::Signals s = session_.take_signals();
     if (s.stop) {
-        session_.write_all(unsent_);
+        // The frame under way gets a moment to go; a terminal that reads nothing must
+        // not keep the game from stopping, so then CAN ends its half-sent sequence.
+        const Duration until = clock_.now() + stop_patience;
+        while (!unsent_.empty() && clock_.now() < until) {
+            unsent_.erase(0, session_.write_some(unsent_));
+            pollfd out{session_.output_fd(), POLLOUT, 0};
+            if (!unsent_.empty()) ::poll(&out, 1, 20);
+        }
+        if (!unsent_.empty()) session_.write_some("\x18");
         unsent_.clear();
         awaiting_status_ = false;
         session_.leave();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -319,6 +320,28 @@ public:
             if (n <= 0) return;  // the game has gone; the test's checks will tell
             bytes.remove_prefix(static_cast<std::size_t>(n));
         }
+    }
+
+    // The window takes a new size; the kernel tells the game with SIGWINCH.
+    void resize(int rows, int columns) {
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(columns);
+        ::ioctl(master_, TIOCSWINSZ, &size);
+    }
+    // Waits until the game has stopped (SIGTSTP, SIGSTOP), reading nothing meanwhile.
+    bool wait_for_stop() {
+        const auto deadline = SteadyClock::now() + patience;
+        while (SteadyClock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WUNTRACED | WNOHANG) == pid_) {
+                if (WIFSTOPPED(status)) return true;
+                status_ = status;
+                return false;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
     }
 
     // The terminal goes away, as when its window is closed.
@@ -815,6 +838,25 @@ TEST_F(EndToEnd, BracketedPasteIsAskedForAndGivenBack) {
     ASSERT_TRUE(exited_with(game.wait_for_end(), 0));
     EXPECT_NE(game.output().rfind("\x1b[?2004l"), std::string::npos);
     EXPECT_GT(game.output().rfind("\x1b[?2004l"), game.output().rfind("\x1b[?2004h"));
+}
+
+// A terminal that reads nothing does not keep the player from stopping the game: the
+// frame under way is cut, the game stops, and continued it plays on.
+TEST_F(EndToEnd, StopIsNotHeldUpByATerminalThatReadsNothing) {
+    PtyGame game;
+    // Without bce every blank of a large window is a byte of its own: one frame is more
+    // than the pseudo-terminal holds.
+    if (!game.start({.rows = 150, .columns = 500, .term = "screen"}))
+        GTEST_SKIP() << game.failure();
+    ASSERT_TRUE(title_shown(game));
+    // From now on nothing is read. A new size is a whole new frame.
+    game.resize(151, 500);
+    std::this_thread::sleep_for(200ms);  // time to begin the frame
+    ASSERT_EQ(::kill(game.pid(), SIGTSTP), 0);
+    EXPECT_TRUE(game.wait_for_stop()) << "not stopped while the terminal reads nothing";
+    ASSERT_EQ(::kill(game.pid(), SIGCONT), 0);
+    game.send("\x1b");
+    EXPECT_TRUE(exited_with(game.wait_for_end(), 0));
 }
 
 // Alt+], Alt+_ and Alt+^ send what begins a terminal string; typed by hand, nothing
