@@ -30,6 +30,9 @@ constexpr std::string_view leave_sequence = "\x1b[0m\x1b[?2004l\x1b[?25h\x1b[?7h
 // is one buffer, so a handler writes it with a single call.
 termios saved_modes;
 volatile std::sig_atomic_t terminal_held = 0;
+// The game's screen is up: before it is (the questions at start), the way back must not
+// clear the shell's screen.
+volatile std::sig_atomic_t screen_held = 0;
 int wake_pipe[2] = {-1, -1};
 std::terminate_handler previous_terminate = nullptr;
 // Two buffers: a new way back is written into the one not in use, then the index
@@ -68,9 +71,12 @@ void compose_give_back(std::string_view extra) {
 void give_back_now() {
     if (terminal_held) {
         terminal_held = 0;
-        const int i = give_back_index;
-        [[maybe_unused]] auto n = ::write(STDOUT_FILENO, give_back_bytes[i],
-                                          static_cast<std::size_t>(give_back_lengths[i]));
+        if (screen_held) {
+            screen_held = 0;
+            const int i = give_back_index;
+            [[maybe_unused]] auto n = ::write(STDOUT_FILENO, give_back_bytes[i],
+                                              static_cast<std::size_t>(give_back_lengths[i]));
+        }
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
     }
 }
@@ -180,6 +186,7 @@ void TerminalSession::set_give_back(std::string_view bytes) {
 void TerminalSession::enter() {
     set_raw();
     entered_ = true;
+    screen_held = 1;
     write_all(enter_sequence);
 }
 
@@ -209,6 +216,7 @@ void TerminalSession::leave() {
     entered_ = false;
     raw_ = false;
     terminal_held = 0;
+    screen_held = 0;
     try {
         // Without the CAN: the caller finished any frame it had begun.
         const int i = give_back_index;

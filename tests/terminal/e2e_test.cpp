@@ -918,6 +918,22 @@ TEST_F(EndToEnd, NotUtf8TerminalInACLocaleIsOneLineAndNothingElse) {
     EXPECT_TRUE(cooked_mode(game.modes()));
 }
 
+// A signal while the game still asks its question, before it takes the screen: the
+// modes come back, and the shell's screen is not cleared.
+TEST_F(EndToEnd, SignalBeforeTheGameTakesTheScreenLeavesTheShellsScreenAlone) {
+    PtyGame game;
+    if (!game.start({.lang = "C"})) GTEST_SKIP() << game.failure();
+    ASSERT_TRUE(game.wait_until(
+        [&](const Screens&) { return game.output().find("\x1b[6n") != std::string::npos; }));
+    ASSERT_EQ(::kill(game.pid(), SIGTERM), 0);
+    const auto status = game.wait_for_end();
+    ASSERT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
+    if (game.output().find(enter_alternate) != std::string::npos)
+        GTEST_SKIP() << "the signal came after the question was given up";
+    EXPECT_EQ(game.output().find("\x1b[2J"), std::string::npos);
+    EXPECT_TRUE(cooked_mode(game.modes()));
+}
+
 TEST_F(EndToEnd, Utf8TerminalInACLocalePlays) {
     PtyGame game;
     if (!game.start({.lang = "C"})) GTEST_SKIP() << game.failure();
