@@ -37,7 +37,7 @@ struct ConsoleOptions {
     bool high_contrast = false;
     // A tone appended after a wait for room counts as appended at the step the room
     // came, when the thread woke no later than this: the sound's lead over the clock.
-    Duration tone_catch_up = std::chrono::milliseconds(8);
+    Duration tone_catch_up = std::chrono::milliseconds(16);
     // The sound device is kept ready this long after the last tone ends.
     Duration sound_linger = std::chrono::seconds(3);
 };

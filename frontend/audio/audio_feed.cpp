@@ -10,7 +10,7 @@ namespace {
 
 // Beyond a buffer's length, the margin for callbacks that come early and for tones
 // appended a little after their step (the console's catch-up for late wake-ups).
-constexpr Duration latency_margin = std::chrono::milliseconds(10);
+constexpr Duration latency_margin = std::chrono::milliseconds(20);
 // A mapping this far off is set anew (a stall, a suspended machine); less is eased back.
 constexpr Duration hard_limit = std::chrono::milliseconds(40);
 constexpr Duration dead_band = std::chrono::milliseconds(1);

@@ -215,8 +215,8 @@ void TerminalSession::leave() {
     }
     entered_ = false;
     raw_ = false;
-    terminal_held = 0;
-    screen_held = 0;
+    // The handlers stay armed until the terminal is back: a signal that comes meanwhile
+    // gives it back once more (the CAN first), which does no harm.
     try {
         // Without the CAN: the caller finished any frame it had begun.
         const int i = give_back_index;
@@ -227,6 +227,8 @@ void TerminalSession::leave() {
     }
     // Keys the game never read would otherwise land at the shell's prompt.
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_modes);
+    screen_held = 0;
+    terminal_held = 0;
 }
 
 int TerminalSession::input_fd() const {
