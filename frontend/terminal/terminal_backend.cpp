@@ -21,9 +21,11 @@ using namespace std::chrono_literals;
 
 // How long the questions at start may take to be answered.
 constexpr Duration probe_patience = 500ms;
-// A frame waits at most this long for the status answer to the one before; a
-// terminal that lets it pass is asked no more (until a late answer comes after all).
+// A frame waits at most this long for the status answer to the one before, longer
+// where answers have come slowly before (a slow link); a terminal that lets it pass
+// is asked no more, until a late answer comes after all.
 constexpr Duration status_patience = 1s;
+constexpr Duration slow_status_patience = 5s;
 constexpr std::string_view status_request = "\x1b[5n";
 constexpr std::string_view status_answer = "\x1b[0n";
 // The palette entry 0 query and a status request, fenced by device attributes: a
@@ -170,13 +172,17 @@ void TerminalBackend::handle_signals() {
     }
 }
 
+Duration TerminalBackend::status_deadline() const {
+    return status_asked_at_ + (budget_ == SIZE_MAX ? status_patience : slow_status_patience);
+}
+
 bool TerminalBackend::present(const Display& display, Duration now) {
     if (!unsent_.empty()) {
         unsent_.erase(0, session_.write_some(unsent_));
         if (!unsent_.empty()) return false;
     }
     if (awaiting_status_ && answers_) {
-        if (now - status_asked_at_ < status_patience) return false;
+        if (now < status_deadline()) return false;
         answers_ = false;  // still awaited, so a late answer is taken out, not typed
     }
     if (renderer_.complete() && !gate_.changed(display)) {
@@ -334,8 +340,8 @@ void TerminalBackend::pump(const Display& display, Keyboard& keyboard, Duration 
             wake = std::min(wake, held_since_ + hold_patience);
         }
         if (!drawn && unsent_.empty()) {
-            wake = std::min(wake, awaiting_status_ && answers_ ? status_asked_at_ + status_patience
-                                                               : gate_.next_at());
+            wake =
+                std::min(wake, awaiting_status_ && answers_ ? status_deadline() : gate_.next_at());
         }
         const Duration wait = got_keys ? Duration{0} : std::max(wake - now, Duration{0});
         const timespec timeout{static_cast<std::time_t>(wait.count() / 1'000'000'000),

@@ -42,6 +42,7 @@ private:
     void handle_signals();
     // Draws when the display changed and the frame rate allows; false while a frame waits.
     bool present(const Display& display, Duration now);
+    Duration status_deadline() const;
     bool collect(Keyboard& keyboard, Duration now);
     // Takes the terminal's answers out of the input; what is left are keys.
     std::string take_answers(std::string bytes, Duration now);
