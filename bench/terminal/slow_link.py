@@ -72,14 +72,18 @@ class Game:
             self.budget_at += len(data) / self.rate if self.rate else 0
             self.out += data
             if self.answers:
-                # Each question answered once, when the reader has read all of it.
+                # Each question answered once, when the reader has read all of it, in
+                # the order asked, as a terminal does.
+                found = []
                 for question, answer in self.questions():
                     while True:
                         at = self.out.find(question, self.scanned.get(question, 0))
                         if at < 0:
                             break
                         self.scanned[question] = at + len(question)
-                        os.write(self.fd, answer)
+                        found.append((at, answer))
+                for _, answer in sorted(found):
+                    os.write(self.fd, answer)
         return True
 
     def questions(self):

@@ -54,6 +54,8 @@ TERMINALS = [
       '-o', 'initial_window_height=25c', '--'], {}),
     ('mlterm', 'mlterm', ['mlterm', '-e'], ['mlterm', '-g', '80x25', '-e'], {}),
     ('st', 'stterm', ['stterm', '-e'], ['stterm', '-g', '80x25', '-e'], {}),
+    ('st, font DejaVu Sans Mono', 'stterm', ['stterm', '-f', 'DejaVu Sans Mono:pixelsize=12', '-e'],
+     ['stterm', '-f', 'DejaVu Sans Mono:pixelsize=12', '-g', '80x25', '-e'], {}),
     ('xfce4-terminal', 'xfce4-terminal', ['xfce4-terminal', '--disable-server', '-x'],
      ['xfce4-terminal', '--disable-server', '--geometry=80x25', '-x'], {}),
     ('xfce4-terminal, F1 shortcut off', 'xfce4-terminal',
@@ -776,6 +778,17 @@ def markdown(results, versions, command):
     return '\n'.join(lines) + '\n'
 
 
+def merge_rows(old, new):
+    """The old table with the rows measured now put in place of theirs (by the first
+    cell, name and version), for a run of some rows only."""
+    def key(line):
+        return line.split('|')[1].strip() if line.startswith('| ') else None
+    fresh = {key(line): line for line in new.splitlines() if key(line) not in (None, 'terminal')}
+    lines = [fresh.pop(key(line), line) for line in old.splitlines()]
+    lines += list(fresh.values())
+    return '\n'.join(lines) + '\n'
+
+
 def version(package):
     out = subprocess.run(['dpkg-query', '-W', '-f', '${Version}', package], capture_output=True,
                          text=True).stdout
@@ -831,6 +844,8 @@ def main():
             text = f.read()
         start, end = '<!-- matrix -->\n', '<!-- /matrix -->'
         a, b = text.index(start) + len(start), text.index(end)
+        if wanted:
+            table = merge_rows(text[a:b], table)
         with open(args.update, 'w') as f:
             f.write(text[:a] + table + text[b:])
 

@@ -201,6 +201,11 @@ TerminalTraits traits_from(const Environment& env) {
     TerminalTraits traits;
     const std::string_view term = env("TERM") ? env("TERM") : "";
     traits.mode = colour_mode_from(env("COLORTERM"), env("TERM"));
+    if (env("TMUX") != nullptr && (term.starts_with("tmux") || term.starts_with("screen"))) {
+        // tmux takes 24-bit colour from its panes and passes it on where the outer
+        // terminal shows it, else its nearest of what that one has.
+        traits.mode = ColourMode::truecolor;
+    }
     if (term.starts_with("linux")) {
         traits.linux_console = true;
         traits.mode = ColourMode::ansi16;  // its 24-bit colours land on its 16 anyway
@@ -381,12 +386,13 @@ void Renderer::clear(std::string& out) {
 void Renderer::send_palette(const Frame& frame, std::string& out) {
     if (mode_ != ColourMode::palette) return;
     static constexpr char hex[] = "0123456789abcdef";
+    // One entry per sequence: st takes only the first of several.
     std::string entries;
     for (int n = 0; n < 16; ++n) {
         const std::uint32_t i = ansi_index[n];
         const Rgb c = frame.colours[n];
         if (palette_known_ && terminal_palette_[i] == c) continue;
-        entries += ';';
+        entries += "\x1b]4;";
         append_number(entries, i);
         entries += ";rgb:";
         for (const std::uint8_t v : {c.r, c.g, c.b}) {
@@ -395,10 +401,11 @@ void Renderer::send_palette(const Frame& frame, std::string& out) {
             entries += '/';
         }
         entries.pop_back();
+        entries += "\x1b\\";
         terminal_palette_[i] = c;
     }
     palette_known_ = true;
-    if (!entries.empty()) out += "\x1b]4" + entries + "\x1b\\";
+    out += entries;
 }
 
 std::string Renderer::render(const Frame& frame, std::size_t budget) {

@@ -21,14 +21,21 @@ using namespace std::chrono_literals;
 
 // How long the questions at start may take to be answered.
 constexpr Duration probe_patience = 500ms;
-// A terminal that stops answering status requests gets frames again after this.
-constexpr Duration status_patience = 5s;
+// A frame waits at most this long for the status answer to the one before, longer
+// where answers have come slowly before (a slow link); a terminal that lets it pass
+// is asked no more, until a late answer comes after all.
+constexpr Duration status_patience = 1s;
+constexpr Duration slow_status_patience = 5s;
 // How long a frame under way may hold up a stop (Ctrl+Z) when the terminal reads nothing.
 constexpr Duration stop_patience = 500ms;
 constexpr std::string_view status_request = "\x1b[5n";
 constexpr std::string_view status_answer = "\x1b[0n";
-// The palette entry 0 query, fenced by device attributes.
-constexpr std::string_view probe_request = "\x1b]4;0;?\x1b\\\x1b[c";
+// The palette entry 0 query and a status request, fenced by device attributes: a
+// terminal answers in order, so an attributes answer without a status answer before
+// it says status requests go unanswered there (st).
+constexpr std::string_view probe_request = "\x1b]4;0;?\x1b\\\x1b[5n\x1b[c";
+// Input that may be the start of an answer is held at most this long, then it is keys.
+constexpr Duration hold_patience = 250ms;
 
 const char* environment(const char* name) {
     return std::getenv(name);
@@ -60,6 +67,26 @@ int reported_column(std::string_view answer) {
         return 0;
     }
     return std::atoi(std::string(answer.substr(semi + 1, end - semi - 1)).c_str());
+}
+
+// The length of the palette answer at the front of `s` (ESC ] 4 ; n ; rgb:r/g/b and
+// its end: BEL, ST, or urxvt's lone ESC), 0 while more of it may follow. It ends where
+// its form ends, so an answer broken off swallows no key.
+std::size_t palette_answer_length(std::string_view s) {
+    constexpr std::size_t longest = 48;
+    std::size_t i = 4;  // past ESC ] 4 ;
+    while (i < s.size() && i < longest &&
+           std::string_view("0123456789abcdefABCDEF;:/rg").find(s[i]) != std::string_view::npos) {
+        ++i;
+    }
+    if (i == s.size()) return 0;
+    if (s[i] == '\a') return i + 1;
+    if (s[i] != '\x1b') return i;
+    if (i + 1 == s.size()) return 0;
+    if (s[i + 1] == '\\') return i + 2;
+    // A lone ESC ends a whole answer (urxvt); one that breaks off a part begins a key.
+    const bool whole = std::count(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(i), '/') == 2;
+    return whole ? i + 1 : i;
 }
 
 }  // namespace
@@ -155,15 +182,19 @@ void TerminalBackend::handle_signals() {
     }
 }
 
+Duration TerminalBackend::status_deadline() const {
+    return status_asked_at_ + (budget_ == SIZE_MAX ? status_patience : slow_status_patience);
+}
+
 bool TerminalBackend::present(const Display& display, Duration now) {
     if (!unsent_.empty()) {
         unsent_.erase(0, session_.write_some(unsent_));
         if (!unsent_.empty()) return false;
     }
-    if (awaiting_status_ && now - status_asked_at_ < status_patience) {
-        return false;
+    if (awaiting_status_ && answers_) {
+        if (now < status_deadline()) return false;
+        answers_ = false;  // still awaited, so a late answer is taken out, not typed
     }
-    awaiting_status_ = false;
     if (renderer_.complete() && !gate_.changed(display)) {
         return true;
     }
@@ -174,7 +205,7 @@ bool TerminalBackend::present(const Display& display, Duration now) {
     std::string out = renderer_.render(frame_of(display), answers_ ? budget_ : SIZE_MAX);
     gate_.shown(display);
     if (!out.empty()) {
-        if (answers_) {
+        if (answers_ && !awaiting_status_) {
             out += status_request;
             awaiting_status_ = true;
             status_asked_at_ = now;
@@ -187,6 +218,14 @@ bool TerminalBackend::present(const Display& display, Duration now) {
 }
 
 std::string TerminalBackend::take_answers(std::string bytes, Duration now) {
+    if (!held_input_.empty() && bytes.empty() && now >= held_since_ + hold_patience) {
+        // No answer ever ended it: a part of a palette answer is dropped, the rest is keys.
+        std::string keys = held_input_.starts_with("\x1b]") ? std::string() : held_input_;
+        held_input_.clear();
+        return keys;
+    }
+    // What was held before and is still unfinished keeps its time.
+    const Duration held_from = held_input_.empty() ? now : held_since_;
     const std::string in = held_input_ + bytes;
     held_input_.clear();
     std::string keys;
@@ -202,19 +241,19 @@ std::string TerminalBackend::take_answers(std::string bytes, Duration now) {
             // Only the palette answer to the question at start is taken; other strings
             // are the decoder's, and so is everything once the question is given up (an
             // Alt+] typed later must not hold back the keys after it).
-            const std::size_t bel = rest.find('\a'), st = rest.find("\x1b\\");
-            const std::size_t end = std::min(bel, st);
             if (!probing_ ||
                 (!rest.starts_with("\x1b]4;") && !std::string_view("\x1b]4;").starts_with(rest))) {
                 keys += in[i++];
                 continue;
             }
-            if (end == std::string_view::npos) {
-                held_input_ = rest;  // the rest of it is on its way
+            const std::size_t length = rest.size() < 4 ? 0 : palette_answer_length(rest);
+            if (length == 0) {
+                held_since_ = i == 0 ? held_from : now;  // the rest of it is on its way
+                held_input_ = rest;
                 break;
             }
             palette_answered = palette_answered || probing_;
-            i += end + (end == bel ? 1 : 2);
+            i += length;
             continue;
         }
         std::size_t j = 2;
@@ -224,6 +263,7 @@ std::string TerminalBackend::take_answers(std::string bytes, Duration now) {
         }
         if (j >= rest.size()) {
             if (probing_ || awaiting_status_) {
+                held_since_ = i == 0 ? held_from : now;
                 held_input_ = rest;
                 break;
             }
@@ -232,7 +272,9 @@ std::string TerminalBackend::take_answers(std::string bytes, Duration now) {
         }
         const std::string_view sequence = rest.substr(0, j + 1);
         if (sequence == status_answer) {
+            if (probing_) status_answered_ = true;
             if (awaiting_status_) {
+                answers_ = true;  // late, perhaps, but it answers: frames are paced again
                 // A slow reader sets the size of the parts; a fast one lifts the limit.
                 const double seconds =
                     std::chrono::duration<double>(now - status_asked_at_).count();
@@ -245,7 +287,7 @@ std::string TerminalBackend::take_answers(std::string bytes, Duration now) {
             awaiting_status_ = false;
         } else if (rest[2] == '?' && rest[j] == 'c') {
             // Device attributes: every question before it has been answered.
-            answers_ = true;
+            answers_ = status_answered_;
             probing_ = false;
         } else if (!(probing_ && rest[j] == 'R')) {
             keys += sequence;
@@ -286,8 +328,9 @@ void TerminalBackend::pump(const Display& display, Keyboard& keyboard, Duration 
     for (;;) {
         const Duration now = clock_.now();
         bool got_keys = false;
-        if (probing_ && now >= probe_until_) {
-            probing_ = false;
+        if ((probing_ && now >= probe_until_) ||
+            (!held_input_.empty() && now >= held_since_ + hold_patience)) {
+            if (now >= probe_until_) probing_ = false;
             for (const KeyEvent& key : decoder_.feed(take_answers("", now), now)) {
                 keyboard.push(key);
                 got_keys = true;
@@ -306,9 +349,12 @@ void TerminalBackend::pump(const Display& display, Keyboard& keyboard, Duration 
         if (probing_) {
             wake = std::min(wake, probe_until_);
         }
+        if (!held_input_.empty()) {
+            wake = std::min(wake, held_since_ + hold_patience);
+        }
         if (!drawn && unsent_.empty()) {
-            wake = std::min(
-                wake, awaiting_status_ ? status_asked_at_ + status_patience : gate_.next_at());
+            wake =
+                std::min(wake, awaiting_status_ && answers_ ? status_deadline() : gate_.next_at());
         }
         const Duration wait = got_keys ? Duration{0} : std::max(wake - now, Duration{0});
         const timespec timeout{static_cast<std::time_t>(wait.count() / 1'000'000'000),

@@ -3,9 +3,9 @@
 //
 // Output never blocks the game: a frame the terminal has not taken yet is held (at
 // most one), later frames are skipped, and the newest page goes once it has been
-// taken. A terminal that answers questions also answers a status request sent after
-// each frame, so no new frame goes before it has read the last one, however large
-// the buffers between.
+// taken. A terminal that answered the status request at start gets one after each
+// frame, so no new frame goes before it has read the last one, however large the
+// buffers between; one that stops answering holds a frame up once, briefly.
 #pragma once
 
 #include <array>
@@ -42,6 +42,7 @@ private:
     void handle_signals();
     // Draws when the display changed and the frame rate allows; false while a frame waits.
     bool present(const Display& display, Duration now);
+    Duration status_deadline() const;
     bool collect(Keyboard& keyboard, Duration now);
     // Takes the terminal's answers out of the input; what is left are keys.
     std::string take_answers(std::string bytes, Duration now);
@@ -61,7 +62,9 @@ private:
     bool probing_ = true;
     Duration probe_until_{0};
     std::string held_input_;  // input that may be the start of an answer
-    bool answers_ = false;    // the terminal answers status requests
+    Duration held_since_{0};
+    bool status_answered_ = false;  // the start's status request was answered
+    bool answers_ = false;          // the terminal answers status requests
     bool awaiting_status_ = false;
     Duration status_asked_at_{0};
     // What the terminal reads in a tenth of a second, learnt from the answers: a frame

@@ -254,6 +254,15 @@ struct Launch {
     bool ignore_hangup = false;  // as nohup starts it
 };
 
+// How a terminal answers the game's questions, each answer whole (terminator
+// included); an empty one is a question it does not answer.
+struct Answers {
+    std::string palette;     // OSC 4 ; 0 ; ?
+    std::string status;      // CSI 5 n
+    std::string attributes;  // CSI c
+    int status_times = -1;   // status requests answered before it stops (-1: always)
+};
+
 // The game with --mute in a pseudo-terminal of its own, started in a fresh folder.
 // Standard error goes to a pipe of its own, so the test sees anything written there.
 class PtyGame {
@@ -398,6 +407,10 @@ public:
         return true;
     }
 
+    // From now on the game's questions are answered as `answers` says, in the order
+    // they were asked, as the terminal parses them.
+    void answer_as(const Answers& answers) { answers_ = answers; }
+
     const std::string& output() const { return output_; }
     const std::string& errors() const { return errors_; }
     Screens screens() const { return Screens(output_, launch_.rows, launch_.columns); }
@@ -421,6 +434,33 @@ private:
     void read_some(SteadyClock::time_point until) {
         read_once({{master_, &output_, &output_ended_}, {errors_fd_, &errors_, &errors_ended_}},
                   until);
+        if (answers_) reply();
+    }
+    void reply() {
+        static constexpr std::string_view palette = "\x1b]4;0;?", status = "\x1b[5n",
+                                          attributes = "\x1b[c";
+        std::string replies;
+        for (;;) {
+            const std::size_t p = output_.find(palette, scanned_),
+                              s = output_.find(status, scanned_),
+                              a = output_.find(attributes, scanned_);
+            const std::size_t first = std::min({p, s, a});
+            if (first == std::string::npos) break;
+            if (first == p) {
+                replies += answers_->palette;
+                scanned_ = p + palette.size();
+            } else if (first == s) {
+                if (answers_->status_times != 0) replies += answers_->status;
+                if (answers_->status_times > 0) --answers_->status_times;
+                scanned_ = s + status.size();
+            } else {
+                replies += answers_->attributes;
+                scanned_ = a + attributes.size();
+            }
+        }
+        // A question cut in two by the read is found whole next time.
+        scanned_ = std::max(scanned_, output_.size() - std::min<std::size_t>(output_.size(), 8));
+        send(replies);
     }
 
     TempFolder folder_;
@@ -431,6 +471,8 @@ private:
     int errors_fd_ = -1;
     std::string output_;
     std::size_t answered_ = 0;
+    std::optional<Answers> answers_;
+    std::size_t scanned_ = 0;  // output looked through for questions
     std::string errors_;
     bool output_ended_ = false;
     bool errors_ended_ = false;
@@ -964,6 +1006,83 @@ TEST_F(EndToEnd, PaletteAnsweringTerminalGetsThePageThroughItsPalette) {
     EXPECT_NE(game.output().rfind("\x1b]104\x1b\\"), std::string::npos) << "palette not given back";
     EXPECT_EQ(row_text(game.screens().main, 0, 80), " Bye-bye!");
 }
+
+// However a terminal answers the questions at start, or leaves them unanswered, the
+// game shows its pages and takes every key; where status requests go unanswered it
+// stops asking.
+struct AnswerCase {
+    const char* name;
+    const char* term;
+    Answers answers;
+    std::size_t most_status_requests;  // the start's included
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TerminalAnswers : public EndToEnd, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(TerminalAnswers, NeverStopKeysOrFrames) {
+    const AnswerCase& c = GetParam();
+    PtyGame game;
+    if (!game.start({.term = c.term, .colorterm = ""})) GTEST_SKIP() << game.failure();
+    game.answer_as(c.answers);
+    // The title's glyphs: in 256 colours its colours are the nearest ones.
+    ASSERT_TRUE(game.wait_for_page([&](const PageView& p) {
+        for (int i = 0; i < 2000; ++i) {
+            if ((picture_[2 * i + 1] & 0x80) == 0 &&
+                p.at(i / 80 + 1, i % 80 + 1).glyph != cp437_glyph(picture_[2 * i])) {
+                return false;
+            }
+        }
+        return true;
+    })) << "no title";
+    game.send(" ");
+    ASSERT_TRUE(game.wait_for_page([](const PageView& p) {
+        return p.text(2, 3, 7) == U"QUIMBLE" && p.text(23, 38, 5) == U".....";
+    })) << "no board after a key";
+    game.send("crane");
+    ASSERT_TRUE(game.wait_for_page([](const PageView& p) { return p.text(23, 38, 5) == U"CRANE"; }))
+        << "typed letters not shown";
+    game.send("\x7f");
+    ASSERT_TRUE(game.wait_for_page([](const PageView& p) { return p.text(23, 38, 5) == U"CRAN."; }))
+        << "Backspace not shown";
+    game.send("\x1b");
+    ASSERT_TRUE(exited_with(game.wait_for_end(), 0)) << "Escape did not end the game";
+    EXPECT_EQ(row_text(game.screens().main, 0, 80), "Bye-bye!");
+    std::size_t asked = 0;
+    for (std::size_t at = 0; (at = game.output().find("\x1b[5n", at)) != std::string::npos; ++at) {
+        ++asked;
+    }
+    EXPECT_LE(asked, c.most_status_requests);
+    EXPECT_EQ(game.screens().alternate.faults, 0);
+}
+
+constexpr const char* black_answer = "\x1b]4;0;rgb:0000/0000/0000";
+const AnswerCase answer_cases[] = {
+    // urxvt ends its palette answer with a lone ESC.
+    {"urxvt",
+     "rxvt-unicode-256color",
+     {std::string(black_answer) + "\x1b", "\x1b[0n", "\x1b[?1;2c"},
+     SIZE_MAX},
+    // st ends it with BEL and does not answer status requests.
+    {"st", "st-256color", {std::string(black_answer) + "\a", "", "\x1b[?6c"}, 1},
+    {"xterm",
+     "xterm",
+     {std::string(black_answer) + "\x1b\\", "\x1b[0n", "\x1b[?64;1;2c"},
+     SIZE_MAX},
+    {"tmux", "tmux-256color", {"", "\x1b[0n", "\x1b[?1;2c"}, SIZE_MAX},
+    {"answers_nothing", "xterm-256color", {}, 1},
+    {"palette_answer_cut_off", "xterm-256color", {"\x1b]4;0;rgb:0000/00", "", ""}, 1},
+    {"palette_answer_cut_off_before_attributes",
+     "xterm-256color",
+     {"\x1b]4;0;rgb:00", "", "\x1b[?1;2c"},
+     1},
+    {"status_answered_at_start_only", "xterm-256color", {"", "\x1b[0n", "\x1b[?1;2c", 1}, 2},
+};
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalAnswers, ::testing::ValuesIn(answer_cases),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace quimble

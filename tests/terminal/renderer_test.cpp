@@ -291,6 +291,10 @@ TEST(Renderer, EveryKindOfTerminalShowsThePageColours) {
          {.mode = ColourMode::truecolor, .back_colour_erase = false},
          {.back_colour_erase = false, .own_background = {250, 250, 250}}},
         {"palette", {.mode = ColourMode::palette}, {}},
+        {"palette, its own first", {.mode = ColourMode::palette}, {.own_palette = true}},
+        {"palette, one entry per OSC 4 (st)",
+         {.mode = ColourMode::palette},
+         {.first_palette_entry_only = true, .own_palette = true}},
         {"24-bit with repeat", {.mode = ColourMode::truecolor, .repeat = true}, {}},
         {"palette with repeat, without bce",
          {.mode = ColourMode::palette, .back_colour_erase = false, .repeat = true},
@@ -364,9 +368,15 @@ TEST(TerminalTraits, FromWhatTheTerminalSaysOfItself) {
         {{{"TERM", "screen"}, {"STY", "1.pts"}, {"XTERM_VERSION", "XTerm(379)"}},
          ColourMode::ansi16,
          false},
+        // tmux takes 24-bit colour from its panes whatever it can pass on: it turns
+        // it into the outer terminal's nearest itself.
         {{{"TERM", "tmux-256color"}, {"TMUX", "/tmp/x"}, {"XTERM_VERSION", "XTerm(379)"}},
-         ColourMode::cube256,
+         ColourMode::truecolor,
          false},
+        {{{"TERM", "screen"}, {"TMUX", "/tmp/x"}}, ColourMode::truecolor, false},
+        {{{"TERM", "screen-256color"}, {"STY", "1.pts"}}, ColourMode::cube256, false},
+        // TMUX inherited by a terminal started from inside tmux says nothing of it.
+        {{{"TERM", "xterm"}, {"TMUX", "/tmp/x"}}, ColourMode::ansi16, false},
         {{{"TERM", "linux"}, {"COLORTERM", "truecolor"}}, ColourMode::ansi16, true},
     };
     for (const Case& c : cases) {
