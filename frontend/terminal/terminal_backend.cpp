@@ -10,6 +10,7 @@
 #include <ctime>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "frontend/terminal/terminfo.h"
 
@@ -89,6 +90,30 @@ std::size_t palette_answer_length(std::string_view s) {
     return whole ? i + 1 : i;
 }
 
+// What was typed among the answers to the UTF-8 question: the input less the cursor
+// report (ESC [ n ; n R) and the device attributes (ESC [ ? ... c).
+std::string keys_among(std::string_view answer) {
+    std::string keys;
+    std::size_t i = 0;
+    while (i < answer.size()) {
+        if (answer.substr(i).starts_with("\x1b[")) {
+            std::size_t j = i + 2;
+            const bool attributes = j < answer.size() && answer[j] == '?';
+            if (attributes) ++j;
+            while (j < answer.size() &&
+                   ((answer[j] >= '0' && answer[j] <= '9') || answer[j] == ';')) {
+                ++j;
+            }
+            if (j < answer.size() && answer[j] == (attributes ? 'c' : 'R')) {
+                i = j + 1;
+                continue;
+            }
+        }
+        keys += answer[i++];
+    }
+    return keys;
+}
+
 }  // namespace
 
 TerminalBackend::TerminalBackend(Clock& clock)
@@ -103,6 +128,7 @@ TerminalBackend::TerminalBackend(Clock& clock)
             session_.ask("\r\xc3\xa9\x1b[6n",
                          std::chrono::duration_cast<std::chrono::milliseconds>(probe_patience));
         const int column = reported_column(answer);
+        typed_early_ = keys_among(answer);
         session_.write_all("\r\x1b[K");
         if (column == 3) {
             const char* lang = std::getenv("LANG");
@@ -328,6 +354,12 @@ void TerminalBackend::pump(const Display& display, Keyboard& keyboard, Duration 
     for (;;) {
         const Duration now = clock_.now();
         bool got_keys = false;
+        if (!typed_early_.empty()) {
+            for (const KeyEvent& key : decoder_.feed(std::exchange(typed_early_, {}), now)) {
+                keyboard.push(key);
+                got_keys = true;
+            }
+        }
         if ((probing_ && now >= probe_until_) ||
             (!held_input_.empty() && now >= held_since_ + hold_patience)) {
             if (now >= probe_until_) probing_ = false;

@@ -63,6 +63,7 @@ private:
     Duration probe_until_{0};
     std::string held_input_;  // input that may be the start of an answer
     Duration held_since_{0};
+    std::string typed_early_;       // keys typed while the UTF-8 question waited
     bool status_answered_ = false;  // the start's status request was answered
     bool answers_ = false;          // the terminal answers status requests
     bool awaiting_status_ = false;

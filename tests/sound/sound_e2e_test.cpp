@@ -50,12 +50,15 @@ public:
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry = *e;
             const std::string name = entry.substr(0, entry.find('='));
-            bool keep = name != "TERM";
+            // A UTF-8 locale of its own: else the game first asks the terminal about
+            // UTF-8 and that answer's wait would swallow the first key sent.
+            bool keep = name != "TERM" && name != "LANG" && name != "LC_ALL" && name != "LC_CTYPE";
             for (const auto& d : drop) keep = keep && name != d;
             for (const auto& s : set) keep = keep && name != s.substr(0, s.find('='));
             if (keep) env.push_back(entry);
         }
         env.emplace_back("TERM=xterm-256color");
+        env.emplace_back("LANG=C.UTF-8");
         env.insert(env.end(), set.begin(), set.end());
         std::vector<char*> envp;
         for (auto& s : env) envp.push_back(s.data());

@@ -976,6 +976,21 @@ TEST_F(EndToEnd, SignalBeforeTheGameTakesTheScreenLeavesTheShellsScreenAlone) {
     EXPECT_TRUE(cooked_mode(game.modes()));
 }
 
+// A key typed while the UTF-8 question waits for an answer that never comes is a key
+// like any other: it starts a puzzle once the title is up.
+TEST_F(EndToEnd, KeyTypedWhileTheUtf8QuestionWaitsIsKept) {
+    PtyGame game;
+    if (!game.start({.lang = "C"})) GTEST_SKIP() << game.failure();
+    ASSERT_TRUE(game.wait_until(
+        [&](const Screens&) { return game.output().find("\x1b[6n") != std::string::npos; }));
+    game.send(" ");
+    ASSERT_TRUE(game.wait_for_page([](const PageView& p) {
+        return p.text(2, 3, 7) == U"QUIMBLE" && p.text(23, 38, 5) == U".....";
+    })) << "the key typed early was lost";
+    game.send("\x1b");
+    ASSERT_TRUE(exited_with(game.wait_for_end(), 0));
+}
+
 TEST_F(EndToEnd, Utf8TerminalInACLocalePlays) {
     PtyGame game;
     if (!game.start({.lang = "C"})) GTEST_SKIP() << game.failure();

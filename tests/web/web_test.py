@@ -60,14 +60,11 @@ class PageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         os.makedirs(SHOTS, exist_ok=True)
-        cls.server = web_page.served(WEB_BUILD)
-        cls.url = cls.server.__enter__()
+        # Class cleanups run even when Chromium fails to start; a server left to the
+        # interpreter's exit would wait forever for its already stopped thread.
+        cls.url = cls.enterClassContext(web_page.served(WEB_BUILD))
         cls.driver = web_page.chromium()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.quit()
-        cls.server.__exit__(None, None, None)
+        cls.addClassCleanup(cls.driver.quit)
 
     def press(self, *keys):
         for key in keys:
