@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "frontend/terminal/terminfo.h"
 
@@ -112,6 +113,12 @@ std::string keys_among(std::string_view answer) {
         keys += answer[i++];
     }
     return keys;
+}
+
+// Hands decoded keys to the keyboard; whether there were any.
+bool push_all(const std::vector<KeyEvent>& keys, Keyboard& keyboard) {
+    for (const KeyEvent& key : keys) keyboard.push(key);
+    return !keys.empty();
 }
 
 }  // namespace
@@ -342,12 +349,7 @@ bool TerminalBackend::collect(Keyboard& keyboard, Duration now) {
         return false;
     }
     const std::string keys = take_answers(std::string(bytes, static_cast<std::size_t>(n)), now);
-    bool any = false;
-    for (const KeyEvent& key : decoder_.feed(keys, now)) {
-        keyboard.push(key);
-        any = true;
-    }
-    return any;
+    return push_all(decoder_.feed(keys, now), keyboard);
 }
 
 void TerminalBackend::pump(const Display& display, Keyboard& keyboard, Duration deadline) {
@@ -355,23 +357,14 @@ void TerminalBackend::pump(const Display& display, Keyboard& keyboard, Duration 
         const Duration now = clock_.now();
         bool got_keys = false;
         if (!typed_early_.empty()) {
-            for (const KeyEvent& key : decoder_.feed(std::exchange(typed_early_, {}), now)) {
-                keyboard.push(key);
-                got_keys = true;
-            }
+            got_keys = push_all(decoder_.feed(std::exchange(typed_early_, {}), now), keyboard);
         }
         if ((probing_ && now >= probe_until_) ||
             (!held_input_.empty() && now >= held_since_ + hold_patience)) {
             if (now >= probe_until_) probing_ = false;
-            for (const KeyEvent& key : decoder_.feed(take_answers("", now), now)) {
-                keyboard.push(key);
-                got_keys = true;
-            }
+            got_keys = push_all(decoder_.feed(take_answers("", now), now), keyboard) || got_keys;
         }
-        for (const KeyEvent& key : decoder_.advance(now)) {
-            keyboard.push(key);
-            got_keys = true;
-        }
+        got_keys = push_all(decoder_.advance(now), keyboard) || got_keys;
         const bool drawn = present(display, now);
 
         Duration wake = deadline;
