@@ -3,10 +3,15 @@
 second (context switches of all threads), bytes a second sent to the terminal,
 resident memory and threads, at the title, the questions page, guess entry, the win
 prompt and the loss screen; in a bare pseudo-terminal, in tmux and in a window under
-Xvfb; with sound on (SDL's disk driver, which wakes like a sound card) and off
-(--mute); beside a program that only blocks in poll(), measured the same way.
+Xvfb; with sound on (SDL's disk driver, which wakes like a sound card, unless
+SDL_AUDIODRIVER names another) and off (--mute); beside a program that only blocks
+in poll(), measured the same way.
 
 usage: measure.py GAME [--seconds S] [--fronts pty,tmux,window] [--sound on,off]
+                  [--starts N] [--window-size WxH] [--high-contrast] [--shots DIR]
+
+--starts N also times N starts to the first frame in a pseudo-terminal; --window-size
+sets the window's size first; --shots saves a picture of the window at each state.
 
 The clock of day is frozen with libfaketime (package faketime), so every puzzle has
 the same secret word: a first game is lost to read it off the loss screen, and the
@@ -30,7 +35,8 @@ import time
 
 FAKETIME_LIB = '/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1'
 NOON = '2026-12-24 12:00:00'
-STATES = ['title', 'questions', 'guess entry', 'win prompt', 'loss screen']
+STATES = ['title', 'questions', 'guess entry', 'guess entry, a letter typed', 'win prompt',
+          'loss screen']
 
 
 def tasks(pid):
@@ -121,7 +127,7 @@ def game_environment(sound, audio_file):
     env = dict(os.environ)
     env.update(LD_PRELOAD=FAKETIME_LIB, FAKETIME=NOON, FAKETIME_DONT_FAKE_MONOTONIC='1',
                TERM='xterm-256color', COLORTERM='truecolor', LANG='C.UTF-8')
-    if sound:
+    if sound and 'SDL_AUDIODRIVER' not in os.environ:  # else the driver asked for
         env.update(SDL_AUDIODRIVER='disk', SDL_DISKAUDIOFILE=audio_file)
     env.pop('DBUS_SESSION_BUS_ADDRESS', None)
     return env
@@ -137,6 +143,7 @@ class PtyGame:
             os.execve(game, [game] + args, env)
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack('HHHH', 25, 80, 0, 0))
         self.out = b''
+        self.last_byte = None
 
     def drain(self, seconds):
         n = 0
@@ -154,6 +161,7 @@ class PtyGame:
                 return n
             n += len(chunk)
             self.out += chunk
+            self.last_byte = time.monotonic()
             if left <= 0:
                 return n
 
@@ -207,7 +215,7 @@ class TmuxGame:
                               text=True).stdout
 
     def keys(self, data):
-        names = {b'\x1bOP': 'F1', b'\r': 'Enter', b'\x1b': 'Escape'}
+        names = {b'\x1bOP': 'F1', b'\r': 'Enter', b'\x1b': 'Escape', b'\x7f': 'BSpace'}
         if data in names:
             self.tmux(['send-keys', names[data]])
         else:
@@ -220,7 +228,7 @@ class TmuxGame:
 class WindowGame:
     """The game in a window of its own on an Xvfb display of ours."""
 
-    def __init__(self, game, args, env, folder, display):
+    def __init__(self, game, args, env, folder, display, size=None):
         self.display = display
         env = dict(env, DISPLAY=display)
         self.proc = subprocess.Popen([game, '--window'] + args, cwd=folder, env=env,
@@ -235,9 +243,17 @@ class WindowGame:
                 break
             time.sleep(0.05)
         self.env = env
+        if size and self.window:
+            subprocess.run(['xdotool', 'windowsize', self.window] + size.split('x'), env=env)
+            time.sleep(0.5)
+
+    def shot(self, path):
+        if self.window:
+            subprocess.run(['import', '-window', self.window, path], env=self.env,
+                           capture_output=True)
 
     def keys(self, data):
-        names = {b'\x1bOP': 'F1', b'\r': 'Return', b'\x1b': 'Escape'}
+        names = {b'\x1bOP': 'F1', b'\r': 'Return', b'\x1b': 'Escape', b'\x7f': 'BackSpace'}
         if self.window:
             subprocess.run(['xdotool', 'windowfocus', self.window], env=self.env,
                            capture_output=True)
@@ -272,11 +288,16 @@ def find_secret(game, folder, env):
     return m.group(1).decode().lower()
 
 
-def run_front(front, game, sound, seconds, secret, display):
+def game_arguments(sound, opts):
+    return ([] if sound else ['--mute']) + (['--high-contrast'] if opts.high_contrast else [])
+
+
+def run_front(front, game, sound, secret, opts):
     folder = tempfile.mkdtemp(prefix='quimble-bench-')
     audio = os.path.join(folder, 'audio.raw')
     env = game_environment(sound, audio)
-    args = [] if sound else ['--mute']
+    args = game_arguments(sound, opts)
+    seconds = opts.seconds
     results = {}
 
     def start():
@@ -284,7 +305,7 @@ def run_front(front, game, sound, seconds, secret, display):
             return PtyGame(game, args, env, folder)
         if front == 'tmux':
             return TmuxGame(game, args, env, folder)
-        return WindowGame(game, args, env, folder, display)
+        return WindowGame(game, args, env, folder, opts.display, opts.window_size)
 
     def settle(g, s):
         if hasattr(g, 'drain'):
@@ -295,6 +316,10 @@ def run_front(front, game, sound, seconds, secret, display):
     def take(g, name, s=seconds):
         results[name] = measure(g.pid, s, getattr(g, 'drain', None),
                                 getattr(g, 'server', None), audio)
+        if opts.shots and hasattr(g, 'shot'):
+            os.makedirs(opts.shots, exist_ok=True)
+            label = f'{front}-{"sound" if sound else "mute"}-{name}'
+            g.shot(os.path.join(opts.shots, re.sub(r'[^a-z0-9]+', '-', label) + '.png'))
 
     g = start()
     settle(g, 1.5)
@@ -307,6 +332,11 @@ def run_front(front, game, sound, seconds, secret, display):
     g.keys(b'x')  # a puzzle
     settle(g, 1.0)
     take(g, 'guess entry')
+    g.keys(b'a')  # with sound on, the device opens: tones may follow any key now
+    settle(g, 1.0)
+    take(g, 'guess entry, a letter typed')
+    g.keys(b'\x7f')
+    settle(g, 0.3)
     for attempt in range(6):
         g.keys(b'qqqqq')
         g.keys(b'\r')
@@ -327,6 +357,22 @@ def run_front(front, game, sound, seconds, secret, display):
     return results
 
 
+def first_frames(game, sound, opts):
+    """Milliseconds from the start to the last byte of the first frame, per start."""
+    folder = tempfile.mkdtemp(prefix='quimble-bench-')
+    env = game_environment(sound, os.path.join(folder, 'audio.raw'))
+    times = []
+    for _ in range(opts.starts):
+        started = time.monotonic()
+        g = PtyGame(game, game_arguments(sound, opts), env, folder)
+        while g.drain(0.3):  # until the first frame is over
+            pass
+        times.append((g.last_byte - started) * 1000)
+        g.stop()
+    shutil.rmtree(folder, ignore_errors=True)
+    return sorted(times)
+
+
 def floor(seconds):
     p = subprocess.Popen([sys.executable, '-c', 'import select; select.select([], [], [])'])
     time.sleep(0.5)
@@ -343,6 +389,10 @@ def main():
     parser.add_argument('--fronts', default='pty,tmux,window')
     parser.add_argument('--sound', default='on,off')
     parser.add_argument('--display', default=':97')
+    parser.add_argument('--starts', type=int, default=0)
+    parser.add_argument('--window-size')
+    parser.add_argument('--high-contrast', action='store_true')
+    parser.add_argument('--shots')
     args = parser.parse_args()
     game = os.path.abspath(args.game)
     for tool, package in [('tmux', 'tmux'), ('Xvfb', 'xvfb'), ('xdotool', 'xdotool')]:
@@ -378,12 +428,16 @@ def report(game, fronts, args):
     print('| poll() floor | | | ' + ' | '.join(r.cells()) + ' |', flush=True)
     for front in fronts:
         for sound in args.sound.split(','):
-            results = run_front(front, game, sound == 'on', args.seconds, secret, args.display)
+            results = run_front(front, game, sound == 'on', secret, args)
             for state in STATES:
                 if state in results:
                     cells = results[state].cells()
                     print(f'| {front} | {sound} | {state} | ' + ' | '.join(cells) + ' |',
                           flush=True)
+    for sound in args.sound.split(',') if args.starts else []:
+        t = first_frames(game, sound == 'on', args)
+        print(f'\nstart-up to the first frame, sound {sound}: median {t[len(t) // 2]:.1f} ms '
+              f'(least {t[0]:.1f}, most {t[-1]:.1f}) over {len(t)} starts', flush=True)
 
 
 if __name__ == '__main__':
