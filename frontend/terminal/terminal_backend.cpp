@@ -51,9 +51,8 @@ Frame frame_of(const Display& display) {
     return Frame{display.screen.page(), display.colours, display.blink_visible};
 }
 
-TerminalTraits traits_of_this_terminal() {
+TerminalTraits traits_of_this_terminal(const TerminalInfo& info) {
     TerminalTraits traits = traits_from(environment);
-    const TerminalInfo info = read_terminfo_from_environment();
     traits.back_colour_erase = info.back_colour_erase;
     traits.repeat = info.repeat;
     return traits;
@@ -125,10 +124,11 @@ bool push_all(const std::vector<KeyEvent>& keys, Keyboard& keyboard) {
 
 TerminalBackend::TerminalBackend(Clock& clock)
     : clock_(clock),
+      terminfo_(read_terminfo_from_environment()),
       decoder_(flavour_from(std::getenv("TERM"))),
-      traits_(traits_of_this_terminal()),
+      traits_(traits_of_this_terminal(terminfo_)),
       renderer_(traits_) {
-    decoder_.use_terminal_keys(read_terminfo_from_environment().keys);
+    decoder_.use_terminal_keys(terminfo_.keys);
     if (!utf8_locale(environment)) {
         // Is the terminal UTF-8 anyway? A two-byte character moves it one column or two.
         const std::string answer =

@@ -17,6 +17,7 @@
 #include "frontend/terminal/key_decoder.h"
 #include "frontend/terminal/renderer.h"
 #include "frontend/terminal/terminal_session.h"
+#include "frontend/terminal/terminfo.h"
 
 namespace quimble {
 
@@ -50,6 +51,7 @@ private:
 
     Clock& clock_;
     TerminalSession session_;
+    TerminalInfo terminfo_;  // $TERM's entry, read once
     KeyDecoder decoder_;
     TerminalTraits traits_;
     Renderer renderer_;
