@@ -51,11 +51,11 @@ TEST(Utf8, PrintableEscapesControlsAndBrokenBytes) {
         {"\x1b]2;X\a\x1b[31m", R"(\x1b]2;X\x07\x1b[31m)"},
         {"a\tb\nc\rd\x7f", R"(a\x09b\x0ac\x0dd\x7f)"},
         {std::string_view("\0z", 2), R"(\x00z)"},
-        {"\xc2\x9b" "1m", R"(\xc2\x9b1m)"},  // CSI as a UTF-8 C1 character
-        {"\x9b" "1m", R"(\x9b1m)"},          // and as a lone byte
-        {"\xc0\x9b", R"(\xc0\x9b)"},         // ESC written overlong
-        {"\xed\xa0\x80", R"(\xed\xa0\x80)"}, // a surrogate
-        {"\xe2\x94", R"(\xe2\x94)"},         // cut off
+        {"\xc2\x9b[m", R"(\xc2\x9b[m)"},      // CSI as a UTF-8 C1 character
+        {"\x9b[m", R"(\x9b[m)"},              // and as a lone byte
+        {"\xc0\x9b", R"(\xc0\x9b)"},          // ESC written overlong
+        {"\xed\xa0\x80", R"(\xed\xa0\x80)"},  // a surrogate
+        {"\xe2\x94", R"(\xe2\x94)"},          // cut off
         {"jos\xc3\xa9 \xe2\x94\x80 \xc2\xa0", "jos\xc3\xa9 \xe2\x94\x80 \xc2\xa0"},
     };
     for (const auto& c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.shown;
