@@ -90,11 +90,11 @@ private:
     bool timed_ = false;        // the escape timeout settles what is pending
     bool after_cr_ = false;     // CR LF is one Enter
     bool in_paste_ = false;     // between the bracketed-paste markers
-    Duration now_{0};           // when the bytes being decoded came
-    Duration paste_began_{0};
-    Duration paste_last_{0};  // when the paste's latest bytes came
     bool in_string_ = false;    // inside an OSC, DCS, APC or PM string
     bool in_long_csi_ = false;  // dropping the rest of an overlong CSI sequence
+    Duration now_{0};           // when the bytes being decoded came
+    Duration paste_began_{0};   // when the paste's start marker came
+    Duration paste_last_{0};    // when its latest bytes came
 };
 
 }  // namespace quimble

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "console/error.h"
+#include "tests/fixtures/waiting_writer.h"
 
 namespace quimble {
 namespace {
@@ -321,7 +321,8 @@ TEST_F(ImageFolder, EntryThatCannotBeReadIsPassedOverForTheNextFolder) {
         ImageResult alone;  // the error with no other folder to look in
     };
     const Unusable cases[] = {
-        {"link to nothing", [](const fs::path& f) { fs::create_symlink("gone", f / "QUIMBLE.SC1"); },
+        {"link to nothing",
+         [](const fs::path& f) { fs::create_symlink("gone", f / "QUIMBLE.SC1"); },
          error_number::file_not_found},
         {"link loop",
          [](const fs::path& f) { fs::create_symlink("QUIMBLE.SC1", f / "QUIMBLE.SC1"); },
@@ -354,7 +355,8 @@ TEST_F(ImageFolder, EntryThatCannotBeReadIsPassedOverForTheNextFolder) {
     };
     write("b/QUIMBLE.SC1", image(0xB800, 0, 2, 2));
     fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-    fs::permissions(dir / "b", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(dir / "b",
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     fs::permissions(dir / "b/QUIMBLE.SC1", fs::perms::owner_read | fs::perms::others_read);
     std::vector<fs::path> firsts;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -390,27 +392,8 @@ TEST_F(ImageFolder, EntryThatCannotBeReadIsPassedOverForTheNextFolder) {
 TEST_F(ImageFolder, PipeWithAWriterWaitingIsNotOpened) {
     const fs::path pipe_path = dir / "QUIMBLE.SC1";
     ASSERT_EQ(::mkfifo(pipe_path.c_str(), 0600), 0);
-    int opened[2];
-    ASSERT_EQ(::pipe(opened), 0);
-    const pid_t writer = ::fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-        ::close(opened[0]);
-        const int fd = ::open(pipe_path.c_str(), O_WRONLY);  // waits for a reader
-        (void)!::write(opened[1], fd >= 0 ? "y" : "n", 1);
-        ::_exit(0);
-    }
-    ::close(opened[1]);
-    // Until the writer sleeps in its open.
-    const std::string stat_path = "/proc/" + std::to_string(writer) + "/stat";
-    for (int tries = 0; tries < 500; ++tries) {
-        std::ifstream stat(stat_path);
-        const std::string line{std::istreambuf_iterator<char>(stat), {}};
-        const std::size_t state = line.rfind(')');
-        if (state != std::string::npos && line.substr(state + 2, 1) == "S") break;
-        ::usleep(10'000);
-    }
-    ::usleep(50'000);
+    const testing::WaitingWriter writer(pipe_path);
+    ASSERT_TRUE(writer.started());
     for (const char* name : {"QUIMBLE.SC1", "quimble.sc1"}) {
         EXPECT_EQ(load(name), error_number::path_file_access_error) << name;
     }
@@ -418,12 +401,7 @@ TEST_F(ImageFolder, PipeWithAWriterWaitingIsNotOpened) {
     bool not_regular = false;
     EXPECT_LT(open_image_file(pipe_path, error, not_regular), 0);
     EXPECT_TRUE(not_regular);
-    pollfd report{opened[0], POLLIN, 0};
-    EXPECT_EQ(::poll(&report, 1, 200), 0) << "the writer went on: the pipe was opened";
-    ::kill(writer, SIGKILL);
-    int status = 0;
-    ::waitpid(writer, &status, 0);
-    ::close(opened[0]);
+    EXPECT_FALSE(writer.went_on()) << "the pipe was opened";
 }
 
 TEST_F(ImageFolder, FirstFolderWithTheFileWins) {

@@ -20,7 +20,8 @@ TEST(LocaleMessage, NamesTheVariableThatDecidedAndSuggestsIt) {
         {{{"LC_ALL", "C"}, {"LANG", "C.UTF-8"}}, "(LC_ALL=C)", "LC_ALL=C.UTF-8"},
         {{{"LC_CTYPE", "POSIX"}, {"LANG", "C.UTF-8"}}, "(LC_CTYPE=POSIX)", "LC_CTYPE=C.UTF-8"},
         {{{"LC_ALL", "C"}, {"LC_CTYPE", "C.UTF-8"}}, "(LC_ALL=C)", "LC_ALL=C.UTF-8"},
-        {{{"LC_ALL", ""}, {"LC_CTYPE", "C"}}, "(LC_CTYPE=C)", "LC_CTYPE=C.UTF-8"},  // empty is unset
+        // An empty one counts as unset.
+        {{{"LC_ALL", ""}, {"LC_CTYPE", "C"}}, "(LC_CTYPE=C)", "LC_CTYPE=C.UTF-8"},
         {{}, "(none of LC_ALL, LC_CTYPE and LANG is set)", "LANG=C.UTF-8"},
     };
     for (const auto& c : cases) {
