@@ -648,6 +648,16 @@ TEST(PictureTool, PipeWithAWriterWaitingIsNotOpened) {
     fs::remove_all(dir);
 }
 
+// A file name made of escape sequences is shown with its control bytes escaped.
+TEST(PictureTool, ControlBytesInFileNamesAreEscaped) {
+    const std::string name = "/nowhere/a\x1b]2;X\a\x1b[31mb.sc1";
+    std::string errors;
+    EXPECT_EQ(run_tool("decompile '" + name + "' -", &errors), 1);
+    EXPECT_NE(errors.find(R"(a\x1b]2;X\x07\x1b[31mb.sc1)"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find('\x1b'), std::string::npos) << errors;
+    EXPECT_EQ(errors.find('\a'), std::string::npos) << errors;
+}
+
 TEST(PictureTool, MisuseIsStatusTwoAndHelpAndVersionAreZero) {
     const struct {
         std::string args;
