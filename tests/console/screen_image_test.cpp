@@ -378,13 +378,13 @@ TEST_F(ImageFolder, EntryThatCannotBeReadIsPassedOverForTheNextFolder) {
         return numbers;
     });
     alarm(0);
+    for (const fs::path& first : firsts) fs::permissions(first, fs::perms::all);
     ASSERT_TRUE(results && results->size() == 3 * std::size(cases)) << "the child failed";
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ((*results)[3 * i], 0) << cases[i].name;
         EXPECT_EQ((*results)[3 * i + 1], 0x80) << cases[i].name << ": not the next folder's";
         EXPECT_EQ((*results)[3 * i + 2], cases[i].alone) << cases[i].name << ", alone";
     }
-    for (const fs::path& first : firsts) fs::permissions(first, fs::perms::all);
 }
 
 // A pipe named like a picture is not even opened: opening it would let a writer that
