@@ -3,7 +3,9 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -14,6 +16,7 @@
 
 #include "app/data_folder.h"
 #include "console/console.h"
+#include "console/utf8.h"
 #include "frontend/audio/sdl_audio.h"
 #include "frontend/terminal/terminal_backend.h"
 #include "frontend/terminal/terminfo.h"
@@ -64,9 +67,24 @@ void print_usage() {
         stdout);
 }
 
+// One line on stderr. What it names came from outside (the arguments, TERM, the locale,
+// paths, the libraries), so its control bytes are escaped: none of it reaches the
+// terminal as a command.
+void say(const std::string& what) {
+    std::fprintf(stderr, "quimble: %s\n", quimble::printable(what).c_str());
+}
+
 int usage_error(const std::string& what) {
-    std::fprintf(stderr, "quimble: %s (try 'quimble --help')\n", what.c_str());
+    say(what + " (try 'quimble --help')");
     return 2;
+}
+
+// Help or version written: 0, or 1 with one line when standard output could not take
+// it (a full disk, a closed output).
+int output_status() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    say(std::string("standard output: cannot be written: ") + std::strerror(errno));
+    return 1;
 }
 
 // After the terminal is given back: which file was missing and where it was looked for.
@@ -80,8 +98,8 @@ void explain_missing_picture(const quimble::ConsoleError& error,
         if (!searched.empty()) searched += ", ";
         searched += (ec ? folder : shown).string();
     }
-    std::fprintf(stderr, "quimble: picture %s: %s (looked in %s)\n", error.file_name.c_str(),
-                 std::string(quimble::error_message(error.number)).c_str(), searched.c_str());
+    say("picture " + error.file_name + ": " + std::string(quimble::error_message(error.number)) +
+        " (looked in " + searched + ")");
 }
 
 int play(const Options& options) {
@@ -92,7 +110,7 @@ int play(const Options& options) {
     if (options.window) {
         auto w = std::make_unique<WindowBackend>(clock);
         w->set_icon(window_icon, window_icon_size);
-        if (!w->font_note().empty()) std::fprintf(stderr, "quimble: %s\n", w->font_note().c_str());
+        if (!w->font_note().empty()) say(w->font_note());
         backend = std::move(w);
     } else {
         backend = std::make_unique<TerminalBackend>(clock);
@@ -135,11 +153,11 @@ int main(int argc, char** argv) {
     for (int c; (c = getopt_long(argc, argv, shorts.c_str(), longs.data(), nullptr)) != -1;) {
         if (c == 'h') {
             print_usage();
-            return 0;
+            return output_status();
         }
         if (c == 'V') {
             std::puts("quimble " QUIMBLE_VERSION);
-            return 0;
+            return output_status();
         }
         const OptionRow* found = nullptr;
         for (const OptionRow& row : option_rows) {
@@ -172,7 +190,7 @@ int main(int argc, char** argv) {
         }
         if (const auto reason =
                 quimble::unusable_terminal_reason(quimble::read_terminfo_from_environment())) {
-            std::fprintf(stderr, "quimble: %s (try --window)\n", reason->c_str());
+            say(*reason + " (try --window)");
             return 1;
         }
     }
@@ -184,7 +202,7 @@ int main(int argc, char** argv) {
     } catch (const quimble::WindowClosed&) {
         return 0;  // closing the window is the player's way out
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "quimble: %s\n", e.what());
+        say(e.what());
         return 1;
     } catch (...) {
         std::fputs("quimble: stopped by an unexpected error\n", stderr);

@@ -1,8 +1,9 @@
 // Screen-image files: finding them without regard to letter case, reading them safely,
 // and copying their data onto the text page.
 //
-// Reading never blocks: the file is opened non-blocking and only a regular file is
-// read, so a pipe, device or folder named like an image gives an error at once.
+// Reading never blocks and opens nothing but a regular file: what a name points at is
+// looked at before it is opened (non-blocking, never as a controlling terminal), so a
+// pipe, device or folder named like an image gives an error at once, unopened.
 #include "console/screen_image.h"
 
 #include <fcntl.h>
@@ -25,6 +26,19 @@ namespace {
 
 // The loader never uses more than the header and the largest length it can name.
 constexpr std::size_t max_image_file_bytes = image_header_bytes + 0xFFFF;
+
+// The error of a failed stat() or open().
+ImageResult open_error(int number) {
+    switch (number) {
+        case EACCES:
+        case EPERM:
+            return error_number::path_file_access_error;
+        case ENOTDIR:
+            return error_number::path_not_found;
+        default:
+            return error_number::file_not_found;  // ENOENT, ELOOP: as for a missing file
+    }
+}
 
 char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -148,28 +162,31 @@ fs::path find_image_file(const fs::path& folder, std::string_view file_name, Ima
 int open_image_file(const fs::path& path, ImageResult& error, bool& not_regular) {
     error = 0;
     not_regular = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        switch (errno) {
-            case EACCES:
-            case EPERM:
-                error = error_number::path_file_access_error;
-                break;
-            case ENOTDIR:
-                error = error_number::path_not_found;
-                break;
-            default:
-                error = error_number::file_not_found;
-                break;
-        }
+    // Looked at before it is opened: opening a pipe lets a writer waiting on it go on,
+    // and opening some devices does things. The descriptor is checked again, in case
+    // the name was pointed elsewhere in between.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) {
+        error = open_error(errno);
         return -1;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        error = error_number::file_not_found;
-    } else if (!S_ISREG(info.st_mode)) {
+    if (!S_ISREG(named.st_mode)) {
         error = error_number::path_file_access_error;
         not_regular = true;
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = open_error(errno);
+        return -1;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        error = error_number::file_not_found;
+    } else if (!S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
+               opened.st_ino != named.st_ino) {
+        error = error_number::path_file_access_error;
+        not_regular = !S_ISREG(opened.st_mode);
     }
     if (error != 0) {
         ::close(fd);
@@ -186,6 +203,10 @@ ImageResult read_image_file(const fs::path& path, std::vector<std::uint8_t>& byt
     if (fd < 0) {
         return error;
     }
+    return read_open_image_file(fd, bytes);
+}
+
+ImageResult read_open_image_file(int fd, std::vector<std::uint8_t>& bytes) {
     const auto fail = [fd](ImageResult result) {
         ::close(fd);
         return result;
@@ -233,10 +254,14 @@ ImageResult load_screen_image(std::span<const fs::path> folders, std::string_vie
     ImageResult first_error = error_number::file_not_found;
     for (std::size_t i = 0; i < folders.size(); ++i) {
         ImageResult error = 0;
+        bool not_regular = false;
         const fs::path path = find_image_file(folders[i], file_name, error);
-        if (error == 0) {
+        // What cannot be opened as a file here (a link to nothing, a loop, a pipe, a
+        // folder, something we may not read) is passed over like a missing file.
+        const int fd = error == 0 ? open_image_file(path, error, not_regular) : -1;
+        if (fd >= 0) {
             std::vector<std::uint8_t> bytes;
-            if (const ImageResult read = read_image_file(path, bytes); read != 0) {
+            if (const ImageResult read = read_open_image_file(fd, bytes); read != 0) {
                 return read;
             }
             return apply_screen_image(bytes, screen);

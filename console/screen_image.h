@@ -50,17 +50,21 @@ ImageResult apply_screen_image(std::span<const std::uint8_t> file, TextScreen& s
 std::filesystem::path find_image_file(const std::filesystem::path& folder,
                                       std::string_view file_name, ImageResult& error);
 
-// Opens a file for reading without ever blocking, accepting only a regular file (a
-// folder, device or pipe is refused at once, with `not_regular` set). Returns the
-// descriptor, or -1 with the error number (53, 75, 76) in `error`.
+// Opens a file for reading without ever blocking, accepting only a regular file: what
+// the name points at is looked at first, so a folder, device or pipe is refused at once,
+// never opened, with `not_regular` set. Returns the descriptor, or -1 with the error
+// number (53, 75, 76) in `error`.
 int open_image_file(const std::filesystem::path& path, ImageResult& error, bool& not_regular);
 
 // Reads a regular file whole; a folder, device or pipe named like an image is an error,
 // never a hang. Errors map from the real failure: 53, 70, 75, 76.
 ImageResult read_image_file(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes);
+// The same for a descriptor from open_image_file, which it closes.
+ImageResult read_open_image_file(int fd, std::vector<std::uint8_t>& bytes);
 
-// Looks in each folder in turn (the first where the file exists wins), reads and
-// applies the image. When no folder has it, the error is the first folder's.
+// Looks in each folder in turn (the first where the file can be opened wins: a link to
+// nothing, a link loop, a pipe, a folder or what may not be read is passed over), reads
+// and applies the image. When no folder has it, the error is the first folder's.
 ImageResult load_screen_image(std::span<const std::filesystem::path> folders,
                               std::string_view file_name, TextScreen& screen);
 

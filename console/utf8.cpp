@@ -1,5 +1,7 @@
 #include "console/utf8.h"
 
+#include <cstdio>
+
 namespace quimble {
 
 void append_utf8(std::string& out, char32_t c) {
@@ -49,6 +51,29 @@ std::optional<char32_t> next_code_point(std::string_view s, std::size_t& at) {
     }
     at += 1 + extra;
     return c;
+}
+
+std::string printable(std::string_view text) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t from = at;
+        const std::optional<char32_t> c = next_code_point(text, at);
+        const std::string_view bytes = text.substr(from, at - from);
+        std::string shortest;  // an overlong form is no well-formed character
+        if (c) append_utf8(shortest, *c);
+        const bool shown = c && shortest == bytes && ((*c >= 0x20 && *c < 0x7F) || *c >= 0xA0) &&
+                           !(*c >= 0xD800 && *c <= 0xDFFF) && *c <= 0x10FFFF;
+        if (shown) {
+            out += bytes;
+            continue;
+        }
+        for (const char b : bytes) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(b));
+            out += escaped;
+        }
+    }
+    return out;
 }
 
 }  // namespace quimble

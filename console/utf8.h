@@ -17,4 +17,10 @@ void append_utf8(std::string& out, char32_t c);
 // comes back and `at` moves past that one byte only.
 std::optional<char32_t> next_code_point(std::string_view s, std::size_t& at);
 
+// Text from outside the program (the environment, file names, what a library says) as
+// it may be shown in a message on a terminal: every control character (C0, DEL, C1)
+// and every byte that is no well-formed character written as \xNN, so the text can
+// neither move the cursor nor send the terminal a command. Other characters are kept.
+std::string printable(std::string_view text);
+
 }  // namespace quimble

@@ -1,5 +1,6 @@
 #include "tools/picture_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,29 @@ std::size_t PictureFile::read(std::uint64_t at, std::span<std::uint8_t> out) con
         got += static_cast<std::size_t>(n);
     }
     return got;
+}
+
+void write_output_file(const fs::path& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) fail(path, std::string("cannot be written: ") + std::strerror(errno));
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int number = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            fail(path, std::string("cannot be written: ") + std::strerror(number));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::close(fd) != 0 && errno != EINTR) {
+        fail(path, std::string("cannot be written: ") + std::strerror(errno));
+    }
+}
+
+std::string standard_output_error() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return "";
+    return std::string("standard output: cannot be written: ") + std::strerror(errno);
 }
 
 std::vector<std::uint8_t> read_picture_file(const fs::path& path) {

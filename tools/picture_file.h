@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/art_import.h"
@@ -34,6 +35,15 @@ private:
     int fd_ = -1;
     std::uint64_t size_ = 0;
 };
+
+// Writes `bytes` to `path`, made or emptied first; a device named there (/dev/null,
+// another terminal) is written to, never made the program's controlling terminal.
+// PictureFileError, naming the file and why, when it cannot be written whole.
+void write_output_file(const std::filesystem::path& path, std::string_view bytes);
+
+// After writing to standard output: "" when all of it went, else one line saying why
+// not (a full disk, a closed output).
+std::string standard_output_error();
 
 // A regular file, whole; larger than any picture source is an error.
 std::vector<std::uint8_t> read_picture_file(const std::filesystem::path& path);

@@ -3,13 +3,13 @@
 // Every failure is one line on standard error and exit status 1 (2 for a wrong command
 // or number of arguments); a bad input file is never a crash.
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/screen_image.h"
+#include "console/utf8.h"
 #include "tools/art_import.h"
 #include "tools/picture_file.h"
 #include "tools/picture_show.h"
@@ -50,22 +50,22 @@ const std::string_view format_comment =
 void write_file(const std::string& name, std::string_view bytes) {
     if (name == "-") {
         std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        std::cout.flush();
-        if (!std::cout) throw Failure{"standard output: cannot be written"};
-        return;
+        return;  // run() checks standard output at the end
     }
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw Failure{name + ": cannot be written"};
+    write_output_file(name, bytes);
 }
 
 void write_file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     write_file(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+// One line on stderr, with the control bytes of the file names and texts in it escaped.
+void say(const std::string& what) {
+    std::cerr << "quimble-picture: " << printable(what) << '\n';
+}
+
 void warn(const fs::path& path, std::string_view what) {
-    std::cerr << "quimble-picture: warning: " << path.string() << ": " << what << '\n';
+    say("warning: " + path.string() + ": " + std::string(what));
 }
 
 // A screen image, or with `any` also a picture source, its warnings on standard error.
@@ -117,6 +117,9 @@ int run(const std::vector<std::string>& args) {
     } else {
         throw Misuse{"unknown command '" + command + "'"};
     }
+    // Help, a version or a picture that did not all reach standard output is a failure.
+    std::cout.flush();
+    if (const std::string error = standard_output_error(); !error.empty()) throw Failure{error};
     return 0;
 }
 
@@ -128,12 +131,12 @@ int main(int argc, char** argv) {
         if (args.empty()) throw Misuse{"no command given"};
         return run(args);
     } catch (const Misuse& misuse) {
-        std::cerr << "quimble-picture: " << misuse.message << " (try 'quimble-picture --help')\n";
+        say(misuse.message + " (try 'quimble-picture --help')");
         return 2;
     } catch (const Failure& failure) {
-        std::cerr << "quimble-picture: " << failure.message << '\n';
+        say(failure.message);
     } catch (const std::exception& e) {
-        std::cerr << "quimble-picture: " << e.what() << '\n';
+        say(e.what());
     }
     return 1;
 }

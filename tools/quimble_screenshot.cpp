@@ -12,12 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/palette.h"
+#include "console/utf8.h"
 #include "frontend/window/page_renderer.h"
 #include "frontend/window/png_file.h"
 #include "frontend/window/sharp_scale.h"
@@ -34,15 +34,25 @@ constexpr std::string_view usage =
     "A PICTURE whose name ends in .txt is a picture source, anything else a "
     "screen image.\n";
 
+// One line on stderr, with the control bytes of the file names and texts in it escaped.
+void say(const std::string& what) {
+    std::fprintf(stderr, "quimble-screenshot: %s\n", printable(what).c_str());
+}
+
 int fail(const std::string& message) {
-    std::fprintf(stderr, "quimble-screenshot: %s\n", message.c_str());
+    say(message);
     return 1;
 }
 
 int misuse(const std::string& message) {
-    std::fprintf(stderr, "quimble-screenshot: %s (try 'quimble-screenshot --help')\n",
-                 message.c_str());
+    say(message + " (try 'quimble-screenshot --help')");
     return 2;
+}
+
+// Help or version written: 0, or 1 with one line when standard output did not take it.
+int output_status() {
+    const std::string error = standard_output_error();
+    return error.empty() ? 0 : fail(error);
 }
 
 }  // namespace
@@ -77,10 +87,10 @@ int main(int argc, char** argv) {
             high_contrast = true;
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(usage.data(), stdout);
-            return 0;
+            return output_status();
         } else if (arg == "--version" || arg == "-V") {
             std::puts("quimble-screenshot " QUIMBLE_VERSION);
-            return 0;
+            return output_status();
         } else if (arg.starts_with("-") && arg != "-") {
             return misuse("unknown option '" + std::string(arg) + "'");
         } else {
@@ -94,8 +104,7 @@ int main(int argc, char** argv) {
         std::vector<std::string> warnings;
         screen.store_bytes(0, load_picture(std::filesystem::path(names[0]), warnings));
         for (const std::string& warning : warnings) {
-            std::fprintf(stderr, "quimble-screenshot: warning: %s: %s\n",
-                         std::string(names[0]).c_str(), warning.c_str());
+            say("warning: " + std::string(names[0]) + ": " + warning);
         }
     } catch (const PictureFileError& e) {
         return fail(e.what());
@@ -103,7 +112,7 @@ int main(int argc, char** argv) {
 
     std::string note;
     const CellFont font = load_cell_font(note);
-    if (!note.empty()) std::fprintf(stderr, "quimble-screenshot: %s\n", note.c_str());
+    if (!note.empty()) say(note);
     Display display{screen, {}, !hidden};
     for (std::size_t i = 0; i < display.colours.size(); ++i) {
         display.colours[i] = shown_rgb(Palette::initial_entries[i], high_contrast);
@@ -122,9 +131,11 @@ int main(int argc, char** argv) {
     scaler.scale(page, {}, pixels.data() + static_cast<std::size_t>(area.y) * width + area.x,
                  static_cast<std::size_t>(width));
     const std::vector<std::uint8_t> png = encode_png(pixels, width, height);
-    std::ofstream out(std::string(names[1]), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    out.close();
-    if (!out) return fail(std::string(names[1]) + ": cannot be written");
+    try {
+        write_output_file(std::filesystem::path(names[1]),
+                          {reinterpret_cast<const char*>(png.data()), png.size()});
+    } catch (const PictureFileError& e) {
+        return fail(e.what());
+    }
     return 0;
 }

@@ -243,6 +243,8 @@ std::vector<KeyEvent> KeyDecoder::feed(std::string_view bytes, Duration now) {
     std::vector<KeyEvent> out = advance(now);
     const std::size_t old_bytes = pending_.size();
     pending_.append(bytes);
+    now_ = now;
+    if (in_paste_ && !bytes.empty()) paste_last_ = now;
     if (decode(false, out) >= old_bytes) {
         pending_since_ = now;  // what is left arrived now
     }
@@ -251,6 +253,12 @@ std::vector<KeyEvent> KeyDecoder::feed(std::string_view bytes, Duration now) {
 
 std::vector<KeyEvent> KeyDecoder::advance(Duration now) {
     std::vector<KeyEvent> out;
+    now_ = now;
+    if (in_paste_ && now >= paste_given_up_at()) {
+        in_paste_ = false;  // and what was kept of it, a part of an end marker perhaps
+        pending_.clear();
+        timed_ = false;
+    }
     if (timed_ && !pending_.empty() && now >= pending_since_ + escape_timeout) {
         decode(true, out);
     }
@@ -258,6 +266,9 @@ std::vector<KeyEvent> KeyDecoder::advance(Duration now) {
 }
 
 std::optional<Duration> KeyDecoder::wake_at() const {
+    if (in_paste_) {
+        return paste_given_up_at();
+    }
     if (!timed_ || pending_.empty()) {
         return std::nullopt;
     }
@@ -485,6 +496,7 @@ std::size_t KeyDecoder::decode_csi(std::string_view s, std::size_t body, bool al
     }
     if (final == '~' && p.values[0] == 200) {
         in_paste_ = true;
+        paste_began_ = paste_last_ = now_;
         return used;
     }
     auto mods = modifiers_of(p.count >= 2 ? p.values[1] : 1, alt);
@@ -556,7 +568,8 @@ std::size_t KeyDecoder::decode_utf8(std::string_view s, bool settle, std::vector
 }
 
 // Pasted text is not typing: everything up to the first end marker goes, however
-// long the paste takes to arrive.
+// long the paste takes to arrive, unless it has gone on past paste_patience and then
+// stopped (advance gives it up).
 std::size_t KeyDecoder::skip_paste(std::string_view s) {
     if (const auto end = s.find(paste_end); end != std::string_view::npos) {
         in_paste_ = false;

@@ -6,9 +6,11 @@
 // ESC becomes Escape once nothing has followed it for escape_timeout; a sequence
 // once begun is waited for until its end, however slowly it comes. Unknown or broken
 // sequences are dropped whole, and so are mouse and focus reports, terminal strings
-// (OSC, DCS, APC, PM) and bracketed pastes.
+// (OSC, DCS, APC, PM) and bracketed pastes; a paste whose end never comes is given up
+// after a bound.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,6 +30,13 @@ public:
 
     // Past this many bytes a CSI sequence is no key: the rest of it is dropped unkept.
     static constexpr std::size_t longest_csi = 64;
+
+    // A paste whose end marker has not come this long after its start has lost it (or
+    // never meant to send it): it is given up once its bytes stop for paste_pause, and
+    // what comes after is keys. Terminals send a paste at once; the bound leaves room
+    // for a slow link, and the pause keeps one still arriving from being cut.
+    static constexpr Duration paste_patience = std::chrono::seconds(4);
+    static constexpr Duration paste_pause = std::chrono::milliseconds(250);
 
     // The Linux console numbers Shift+F1-F8 as F13-F20 (25~-34~); rxvt uses the same
     // numbers for Shift+F3-F10. st sends CSI P for Delete (and CSI M for Ctrl+Delete)
@@ -64,6 +73,9 @@ private:
     std::size_t decode_terminal_key(std::string_view s, std::vector<KeyEvent>& out) const;
     std::size_t decode_utf8(std::string_view s, bool settle, std::vector<KeyEvent>& out);
     std::size_t skip_paste(std::string_view s);
+    Duration paste_given_up_at() const {
+        return std::max(paste_began_ + paste_patience, paste_last_ + paste_pause);
+    }
     std::size_t skip_string(std::string_view s);
     std::size_t skip_long_csi(std::string_view s);
     std::size_t wait(bool timed) {
@@ -80,6 +92,9 @@ private:
     bool in_paste_ = false;     // between the bracketed-paste markers
     bool in_string_ = false;    // inside an OSC, DCS, APC or PM string
     bool in_long_csi_ = false;  // dropping the rest of an overlong CSI sequence
+    Duration now_{0};           // when the bytes being decoded came
+    Duration paste_began_{0};   // when the paste's start marker came
+    Duration paste_last_{0};    // when its latest bytes came
 };
 
 }  // namespace quimble

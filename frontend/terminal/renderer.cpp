@@ -8,6 +8,7 @@
 
 #include "console/attribute.h"
 #include "console/cp437.h"
+#include "frontend/terminal/locale_message.h"
 
 namespace quimble {
 
@@ -222,14 +223,11 @@ TerminalTraits traits_from(const Environment& env) {
 }
 
 bool utf8_locale(const Environment& env) {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = env(name);
-        if (value == nullptr || *value == '\0') continue;
-        std::string v(value);
-        for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
-    }
-    return false;
+    const auto deciding = deciding_locale_variable(env);
+    if (!deciding) return false;
+    std::string v = deciding->value;
+    for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
 }
 
 int nearest_256(Rgb c) {

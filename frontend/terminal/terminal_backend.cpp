@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/terminal/locale_message.h"
 #include "frontend/terminal/terminfo.h"
 
 namespace quimble {
@@ -137,14 +138,7 @@ TerminalBackend::TerminalBackend(Clock& clock)
         const int column = reported_column(answer);
         typed_early_ = keys_among(answer);
         session_.write_all("\r\x1b[K");
-        if (column == 3) {
-            const char* lang = std::getenv("LANG");
-            throw std::runtime_error(
-                std::string("the terminal does not show UTF-8 and the locale (LANG=") +
-                (lang ? lang : "") +
-                ") is not UTF-8 either; start the game with a UTF-8 locale, for example "
-                "LANG=C.UTF-8, in a terminal that shows UTF-8");
-        }
+        if (column == 3) throw std::runtime_error(not_utf8_message(environment));
     }
     session_.enter();
     if (traits_.linux_console) {

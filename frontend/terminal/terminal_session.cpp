@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "frontend/terminal/nonblocking_write.h"
+
 namespace quimble {
 
 namespace {
@@ -34,6 +36,11 @@ volatile std::sig_atomic_t terminal_held = 0;
 // clear the shell's screen.
 volatile std::sig_atomic_t screen_held = 0;
 int wake_pipe[2] = {-1, -1};
+// Where the way back goes: the session's own output once it has one.
+volatile std::sig_atomic_t give_back_fd = STDOUT_FILENO;
+// How long the way back waits for room in a terminal that takes nothing: a signal
+// must still end or stop the game when the terminal has stopped reading.
+constexpr int give_back_patience_ms = 250;
 std::terminate_handler previous_terminate = nullptr;
 // Two buffers: a new way back is written into the one not in use, then the index
 // flips, so a handler on any thread reads a whole one.
@@ -67,15 +74,16 @@ void compose_give_back(std::string_view extra) {
     give_back_index = next;
 }
 
-// Async-signal-safe: write() and tcsetattr() only.
+// Async-signal-safe: write_without_blocking() and tcsetattr() only.
 void give_back_now() {
     if (terminal_held) {
         terminal_held = 0;
         if (screen_held) {
             screen_held = 0;
             const int i = give_back_index;
-            [[maybe_unused]] auto n = ::write(STDOUT_FILENO, give_back_bytes[i],
-                                              static_cast<std::size_t>(give_back_lengths[i]));
+            write_without_blocking(
+                give_back_fd, {give_back_bytes[i], static_cast<std::size_t>(give_back_lengths[i])},
+                give_back_patience_ms);
         }
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
     }
@@ -127,6 +135,14 @@ int open_output() {
     return ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);  // shares the blocking mode: still works
 }
 
+// The saved modes back at once: TCSAFLUSH would first wait for the terminal to take
+// all output, which one that has stopped reading never does. Keys the game never read
+// would otherwise land at the shell's prompt.
+void restore_modes() {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+    ::tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
 }  // namespace
 
 TerminalSession::TerminalSession() {
@@ -140,6 +156,7 @@ TerminalSession::TerminalSession() {
         throw std::runtime_error("cannot make the signal pipe");
     }
     out_fd_ = open_output();
+    if (out_fd_ >= 0) give_back_fd = out_fd_;
     compose_give_back("");
     struct sigaction ending {};
     ending.sa_handler = on_ending_signal;
@@ -175,6 +192,7 @@ TerminalSession::~TerminalSession() {
     ::close(wake_pipe[0]);
     ::close(wake_pipe[1]);
     wake_pipe[0] = wake_pipe[1] = -1;
+    give_back_fd = STDOUT_FILENO;
     if (out_fd_ >= 0) ::close(out_fd_);
 }
 
@@ -208,7 +226,7 @@ void TerminalSession::set_raw() {
 
 void TerminalSession::leave() {
     if (!entered_) {
-        if (raw_) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_modes);
+        if (raw_) restore_modes();
         raw_ = false;
         terminal_held = 0;
         return;
@@ -216,17 +234,14 @@ void TerminalSession::leave() {
     entered_ = false;
     raw_ = false;
     // The handlers stay armed until the terminal is back: a signal that comes meanwhile
-    // gives it back once more (the CAN first), which does no harm.
-    try {
-        // Without the CAN: the caller finished any frame it had begun.
-        const int i = give_back_index;
-        write_all(std::string_view(give_back_bytes[i] + 1,
-                                   static_cast<std::size_t>(give_back_lengths[i]) - 1));
-    } catch (const TerminalLost&) {
-        // Nothing to show it on; the modes are still worth putting back.
-    }
-    // Keys the game never read would otherwise land at the shell's prompt.
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_modes);
+    // gives it back once more (the CAN first), which does no harm. Without the CAN: the
+    // caller finished any frame it had begun. A terminal gone, or one that takes nothing,
+    // gets what it takes; the modes are still put back.
+    const int i = give_back_index;
+    write_without_blocking(
+        out_fd_, {give_back_bytes[i] + 1, static_cast<std::size_t>(give_back_lengths[i]) - 1},
+        give_back_patience_ms);
+    restore_modes();
     screen_held = 0;
     terminal_held = 0;
 }

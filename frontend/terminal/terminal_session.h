@@ -4,7 +4,8 @@
 //
 // Every signal whose default action ends the program gives the terminal back right
 // in the handler, with async-signal-safe calls only, and then takes its default
-// action. Resize, stop and continue only wake the program through a pipe; the work is
+// action. The way back never waits long for a terminal that has stopped reading: what
+// finds no room is given up, and the modes are put back all the same. Resize, stop and continue only wake the program through a pipe; the work is
 // done outside the handler.
 //
 // Output goes through a descriptor of its own that never blocks, so a terminal that
@@ -36,7 +37,8 @@ public:
     void enter();
     // The page cleared in the default colours (so a terminal without an alternate
     // screen is left clean), the give-back bytes, SGR reset, cursor shown, autowrap
-    // on, bracketed paste off, main screen, the saved terminal modes.
+    // on, bracketed paste off, main screen, as much of it as the terminal takes
+    // without a wait of more than 250 ms; then the saved terminal modes.
     void leave();
     bool entered() const { return entered_; }
     // What else the terminal gets back on every way out, signals included: its own

@@ -1,17 +1,24 @@
 #include "console/screen_image.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "console/error.h"
+#include "tests/fixtures/waiting_writer.h"
 
 namespace quimble {
 namespace {
@@ -264,6 +271,137 @@ TEST_F(ImageFolder, NamesThatDifferOnlyInCase) {
         EXPECT_EQ(find_image_file(dir, c.name, error), dir / c.found) << c.name;
         EXPECT_EQ(load(c.name), c.result) << c.name;
     }
+}
+
+// A small picture that would show at page bytes 2 and 3.
+void write_picture(const fs::path& path) {
+    const Bytes bytes = image(0xB800, 2, 2, 2);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+// Runs `run` in a child, as the user nobody when the tests run as root (root reads
+// every file, so what may not be read could not be tried otherwise); the numbers it
+// returns, or nothing when the child failed.
+std::optional<std::vector<int>> as_unprivileged(const std::function<std::vector<int>()>& run) {
+    int results[2];
+    if (::pipe(results) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        ::close(results[0]);
+        constexpr uid_t nobody = 65534;
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+            ::_exit(1);
+        }
+        const std::vector<int> numbers = run();
+        const auto bytes = static_cast<ssize_t>(numbers.size() * sizeof(int));
+        ::_exit(::write(results[1], numbers.data(), static_cast<std::size_t>(bytes)) == bytes ? 0
+                                                                                              : 1);
+    }
+    ::close(results[1]);
+    std::vector<int> numbers;
+    int n = 0;
+    while (::read(results[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) numbers.push_back(n);
+    ::close(results[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return numbers;
+}
+
+// An entry in one folder that cannot be read as a picture is passed over like a missing
+// one, so the next folder's picture shows; found nowhere else, its error is reported.
+TEST_F(ImageFolder, EntryThatCannotBeReadIsPassedOverForTheNextFolder) {
+    struct Unusable {
+        const char* name;
+        void (*make)(const fs::path& folder);
+        ImageResult alone;  // the error with no other folder to look in
+    };
+    const Unusable cases[] = {
+        {"link to nothing",
+         [](const fs::path& f) { fs::create_symlink("gone", f / "QUIMBLE.SC1"); },
+         error_number::file_not_found},
+        {"link loop",
+         [](const fs::path& f) { fs::create_symlink("QUIMBLE.SC1", f / "QUIMBLE.SC1"); },
+         error_number::file_not_found},
+        {"lower-case link loop",
+         [](const fs::path& f) { fs::create_symlink("quimble.sc1", f / "quimble.sc1"); },
+         error_number::file_not_found},
+        {"folder", [](const fs::path& f) { fs::create_directory(f / "QUIMBLE.SC1"); },
+         error_number::path_file_access_error},
+        {"pipe", [](const fs::path& f) { ::mkfifo((f / "QUIMBLE.SC1").c_str(), 0600); },
+         error_number::path_file_access_error},
+        {"file that may not be read",
+         [](const fs::path& f) {
+             write_picture(f / "QUIMBLE.SC1");
+             fs::permissions(f / "QUIMBLE.SC1", fs::perms::none);
+         },
+         error_number::path_file_access_error},
+        {"folder that may not be read",
+         [](const fs::path& f) {
+             fs::create_directory(f / "QUIMBLE.SC1");
+             fs::permissions(f / "QUIMBLE.SC1", fs::perms::none);
+         },
+         error_number::path_file_access_error},
+        {"folder that may not be searched",
+         [](const fs::path& f) {
+             write_picture(f / "QUIMBLE.SC1");
+             fs::permissions(f, fs::perms::none);
+         },
+         error_number::path_file_access_error},
+    };
+    write("b/QUIMBLE.SC1", image(0xB800, 0, 2, 2));
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(dir / "b",
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(dir / "b/QUIMBLE.SC1", fs::perms::owner_read | fs::perms::others_read);
+    std::vector<fs::path> firsts;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        firsts.push_back(dir / std::to_string(i));
+        fs::create_directory(firsts.back());
+        fs::permissions(firsts.back(), fs::perms::all);
+        cases[i].make(firsts.back());
+    }
+    alarm(10);  // a wait on the pipe ends the run instead of stalling it
+    const auto results = as_unprivileged([&] {
+        std::vector<int> numbers;
+        for (const fs::path& first : firsts) {
+            TextScreen shown;
+            const fs::path both[] = {first, dir / "b"};
+            numbers.push_back(load_screen_image(both, "QUIMBLE.SC1", shown));
+            numbers.push_back(shown.page()[0]);
+            numbers.push_back(load_screen_image(std::span(both).first(1), "QUIMBLE.SC1", shown));
+        }
+        return numbers;
+    });
+    alarm(0);
+    for (const fs::path& first : firsts) fs::permissions(first, fs::perms::all);
+    ASSERT_TRUE(results && results->size() == 3 * std::size(cases)) << "the child failed";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ((*results)[3 * i], 0) << cases[i].name;
+        EXPECT_EQ((*results)[3 * i + 1], 0x80) << cases[i].name << ": not the next folder's";
+        EXPECT_EQ((*results)[3 * i + 2], cases[i].alone) << cases[i].name << ", alone";
+    }
+}
+
+// A pipe named like a picture is not even opened: opening it would let a writer that
+// waits for a reader go on.
+TEST_F(ImageFolder, PipeWithAWriterWaitingIsNotOpened) {
+    const fs::path pipe_path = dir / "QUIMBLE.SC1";
+    ASSERT_EQ(::mkfifo(pipe_path.c_str(), 0600), 0);
+    const testing::WaitingWriter writer(pipe_path);
+    ASSERT_TRUE(writer.started());
+    for (const char* name : {"QUIMBLE.SC1", "quimble.sc1"}) {
+        EXPECT_EQ(load(name), error_number::path_file_access_error) << name;
+    }
+    ImageResult error = 0;
+    bool not_regular = false;
+    EXPECT_LT(open_image_file(pipe_path, error, not_regular), 0);
+    EXPECT_TRUE(not_regular);
+    EXPECT_FALSE(writer.went_on()) << "the pipe was opened";
 }
 
 TEST_F(ImageFolder, FirstFolderWithTheFileWins) {

@@ -40,5 +40,26 @@ TEST(Utf8, BrokenBytesAreSkippedOneAtATime) {
     }
 }
 
+// What a message shows of outside text: characters as they are, controls and broken
+// bytes as \xNN, so nothing in it reaches the terminal as a command.
+TEST(Utf8, PrintableEscapesControlsAndBrokenBytes) {
+    const struct {
+        std::string_view text;
+        std::string_view shown;
+    } cases[] = {
+        {"xterm-256color", "xterm-256color"},
+        {"\x1b]2;X\a\x1b[31m", R"(\x1b]2;X\x07\x1b[31m)"},
+        {"a\tb\nc\rd\x7f", R"(a\x09b\x0ac\x0dd\x7f)"},
+        {std::string_view("\0z", 2), R"(\x00z)"},
+        {"\xc2\x9b[m", R"(\xc2\x9b[m)"},      // CSI as a UTF-8 C1 character
+        {"\x9b[m", R"(\x9b[m)"},              // and as a lone byte
+        {"\xc0\x9b", R"(\xc0\x9b)"},          // ESC written overlong
+        {"\xed\xa0\x80", R"(\xed\xa0\x80)"},  // a surrogate
+        {"\xe2\x94", R"(\xe2\x94)"},          // cut off
+        {"jos\xc3\xa9 \xe2\x94\x80 \xc2\xa0", "jos\xc3\xa9 \xe2\x94\x80 \xc2\xa0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.shown;
+}
+
 }  // namespace
 }  // namespace quimble

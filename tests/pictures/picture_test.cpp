@@ -12,6 +12,7 @@
 
 #include "console/cp437.h"
 #include "console/screen_image.h"
+#include "tests/fixtures/waiting_writer.h"
 #include "tools/art_import.h"
 #include "tools/picture_source.h"
 
@@ -617,6 +618,44 @@ TEST(PictureTool, BrokenInputsGiveOneLineAndStatusOne) {
         EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
     }
     fs::remove_all(dir);
+}
+
+// Whatever the command, a pipe given as its input is refused without being opened, so
+// a writer waiting on it is not let go.
+TEST(PictureTool, PipeWithAWriterWaitingIsNotOpened) {
+    const fs::path dir = fs::temp_directory_path() / ("picture_pipe_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const char* name : {"pipe.txt", "pipe.bin", "pipe.sc1"}) {
+        ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0);
+    }
+    const struct {
+        const char* command;
+        const char* input;
+        const char* output;
+    } cases[] = {{"compile", "pipe.txt", " -"},
+                 {"decompile", "pipe.sc1", " -"},
+                 {"import", "pipe.bin", " -"},
+                 {"export", "pipe.txt", " /dev/null"},
+                 {"show", "pipe.sc1", ""}};
+    for (const auto& c : cases) {
+        const testing::WaitingWriter writer(dir / c.input);
+        ASSERT_TRUE(writer.started());
+        EXPECT_EQ(
+            run_tool(std::string(c.command) + " '" + (dir / c.input).string() + "'" + c.output), 1)
+            << c.command;
+        EXPECT_FALSE(writer.went_on()) << c.command << ": the pipe was opened";
+    }
+    fs::remove_all(dir);
+}
+
+// A file name made of escape sequences is shown with its control bytes escaped.
+TEST(PictureTool, ControlBytesInFileNamesAreEscaped) {
+    const std::string name = "/nowhere/a\x1b]2;X\a\x1b[31mb.sc1";
+    std::string errors;
+    EXPECT_EQ(run_tool("decompile '" + name + "' -", &errors), 1);
+    EXPECT_NE(errors.find(R"(a\x1b]2;X\x07\x1b[31mb.sc1)"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find('\x1b'), std::string::npos) << errors;
+    EXPECT_EQ(errors.find('\a'), std::string::npos) << errors;
 }
 
 TEST(PictureTool, MisuseIsStatusTwoAndHelpAndVersionAreZero) {

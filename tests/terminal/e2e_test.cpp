@@ -31,6 +31,7 @@
 
 #include "console/cp437.h"
 #include "console/utf8.h"
+#include "frontend/terminal/key_decoder.h"
 #include "tests/fixtures/tiny_terminal.h"
 
 extern char** environ;
@@ -251,7 +252,8 @@ struct Launch {
     std::string colorterm = "truecolor";  // empty: unset
     std::string lang = "C.UTF-8";
     std::vector<std::string> arguments{"--mute"};
-    bool ignore_hangup = false;  // as nohup starts it
+    std::vector<std::string> environment{};  // more NAME=value entries
+    bool ignore_hangup = false;              // as nohup starts it
 };
 
 // How a terminal answers the game's questions, each answer whole (terminator
@@ -296,6 +298,7 @@ public:
         std::vector<std::string> args{program};
         args.insert(args.end(), launch.arguments.begin(), launch.arguments.end());
         std::vector<std::string> env = game_environment(launch.term, launch.colorterm, launch.lang);
+        env.insert(env.end(), launch.environment.begin(), launch.environment.end());
         std::vector<char*> argv = pointers(args), envp = pointers(env);
         const std::string folder = folder_.path().string();
         winsize size{};
@@ -353,6 +356,38 @@ public:
         return false;
     }
 
+    // Waits until the game has ended, reading nothing meanwhile; its wait status, or
+    // nothing when it did not end in time.
+    std::optional<int> wait_for_exit_unread() {
+        const auto deadline = SteadyClock::now() + patience;
+        while (!status_ && SteadyClock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+            std::this_thread::sleep_for(10ms);
+        }
+        return status_;
+    }
+
+    // Another writer on the game's terminal (a background job printing) fills the
+    // terminal's buffer to its last byte while the terminal reads nothing; whether it
+    // did.
+    bool fill_terminal() {
+        char name[128];
+        if (::ptsname_r(master_, name, sizeof name) != 0) return false;
+        const int fd = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        const std::string bytes(4096, 'x');
+        std::size_t written = 0;
+        for (const std::size_t size : {bytes.size(), std::size_t{1}}) {
+            for (ssize_t n; (n = ::write(fd, bytes.data(), size)) > 0;) {
+                written += static_cast<std::size_t>(n);
+            }
+        }
+        const bool full = errno == EAGAIN && written > 0;
+        ::close(fd);
+        return full;
+    }
+
     // The terminal goes away, as when its window is closed.
     void hang_up() {
         ::close(master_);
@@ -374,10 +409,12 @@ public:
     }
 
     // Reads until the game has ended and closed its terminal; its wait status, or
-    // nothing when it did not end in time. `nudge`, if any, is sent again and again
-    // meanwhile, for a prompt that drops keys typed too early.
-    std::optional<int> wait_for_end(std::string_view nudge = {}) {
-        const auto deadline = SteadyClock::now() + patience;
+    // nothing when it did not end within `within`. `nudge`, if any, is sent `every` so
+    // often meanwhile, for a prompt that drops keys typed too early.
+    std::optional<int> wait_for_end(std::string_view nudge = {},
+                                    SteadyClock::duration every = 100ms,
+                                    SteadyClock::duration within = patience) {
+        const auto deadline = SteadyClock::now() + within;
         auto next_nudge = SteadyClock::now();
         while (!status_ || !output_ended_ || !errors_ended_) {
             if (!status_) {
@@ -387,7 +424,7 @@ public:
             if (SteadyClock::now() >= deadline) return std::nullopt;
             if (!status_ && !nudge.empty() && SteadyClock::now() >= next_nudge) {
                 send(nudge);
-                next_nudge = SteadyClock::now() + 100ms;
+                next_nudge = SteadyClock::now() + every;
             }
             read_some(std::min(deadline, SteadyClock::now() + 20ms));
         }
@@ -677,34 +714,48 @@ TEST_F(EndToEnd, MissingTitlePictureIsExplainedWhenTheTerminalGoesAwayAtTheRepor
         << game.errors();
 }
 
-TEST(EndToEndPlain, NotATerminalIsOneLineOnStderrAndStatusOne) {
+// Where a program run without a terminal writes its standard output.
+enum class Output { pipe, full_device, closed };
+
+struct PlainRun {
+    std::optional<int> status;  // nothing when it did not end in time
+    std::string out;            // through the pipe, if that was its output
+    std::string err;
+};
+
+// `args` (the program first) from a fresh folder, standard input /dev/null, standard
+// error a pipe.
+PlainRun run_plain(std::vector<std::string> args, Output output = Output::pipe) {
+    PlainRun run;
     TempFolder folder;
-    ASSERT_FALSE(folder.path().empty());
     int out[2], err[2];
-    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
-    std::string program = QUIMBLE_PROGRAM;
-    std::vector<std::string> args{program, "--mute"};
+    if (folder.path().empty() || ::pipe2(out, O_CLOEXEC) != 0) return run;
+    if (::pipe2(err, O_CLOEXEC) != 0) return run;
     std::vector<std::string> env = game_environment();
     std::vector<char*> argv = pointers(args), envp = pointers(env);
     const std::string where = folder.path().string();
     const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
+    if (pid < 0) return run;
     if (pid == 0) {
         const int null = ::open("/dev/null", O_RDONLY);
         ::dup2(null, STDIN_FILENO);
-        ::dup2(out[1], STDOUT_FILENO);
+        if (output == Output::closed) {
+            ::close(STDOUT_FILENO);
+        } else if (output == Output::full_device) {
+            ::dup2(::open("/dev/full", O_WRONLY), STDOUT_FILENO);
+        } else {
+            ::dup2(out[1], STDOUT_FILENO);
+        }
         ::dup2(err[1], STDERR_FILENO);
         if (::chdir(where.c_str()) == 0) ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(out[1]);
     ::close(err[1]);
-    std::string out_text, err_text;
     bool out_ended = false, err_ended = false;
     const auto deadline = SteadyClock::now() + patience;
     while ((!out_ended || !err_ended) && SteadyClock::now() < deadline) {
-        read_once({{out[0], &out_text, &out_ended}, {err[0], &err_text, &err_ended}}, deadline);
+        read_once({{out[0], &run.out, &out_ended}, {err[0], &run.err, &err_ended}}, deadline);
     }
     const bool ended = out_ended && err_ended;
     if (!ended) ::kill(pid, SIGKILL);
@@ -712,12 +763,45 @@ TEST(EndToEndPlain, NotATerminalIsOneLineOnStderrAndStatusOne) {
     ::waitpid(pid, &status, 0);
     ::close(out[0]);
     ::close(err[0]);
-    ASSERT_TRUE(ended) << "the game did not end";
-    EXPECT_TRUE(exited_with(status, 1)) << "wait status " << status;
-    EXPECT_EQ(out_text, "");
-    EXPECT_TRUE(err_text.starts_with("quimble: ")) << err_text;
-    EXPECT_TRUE(err_text.ends_with("\n")) << err_text;
-    EXPECT_EQ(std::count(err_text.begin(), err_text.end(), '\n'), 1) << err_text;
+    if (ended) run.status = status;
+    return run;
+}
+
+TEST(EndToEndPlain, NotATerminalIsOneLineOnStderrAndStatusOne) {
+    const PlainRun run = run_plain({QUIMBLE_PROGRAM, "--mute"});
+    ASSERT_TRUE(run.status) << "the game did not end";
+    EXPECT_TRUE(exited_with(run.status, 1)) << "wait status " << *run.status;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("quimble: ")) << run.err;
+    EXPECT_TRUE(run.err.ends_with("\n")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
+// Help and version that cannot be written (a full disk, a closed output) are not a
+// success: one line on stderr and status 1, for the game and both tools.
+TEST(EndToEndPlain, HelpAndVersionThatCannotBeWrittenAreStatusOne) {
+    const struct {
+        const char* program;
+        const char* name;
+    } programs[] = {{QUIMBLE_PROGRAM, "quimble"},
+                    {QUIMBLE_PICTURE_TOOL, "quimble-picture"},
+                    {QUIMBLE_SCREENSHOT_TOOL, "quimble-screenshot"}};
+    for (const auto& program : programs) {
+        for (const char* option : {"--help", "--version"}) {
+            for (const Output output : {Output::full_device, Output::closed}) {
+                SCOPED_TRACE(std::string(program.name) + " " + option +
+                             (output == Output::closed ? " >&-" : " >/dev/full"));
+                const PlainRun run = run_plain({program.program, option}, output);
+                ASSERT_TRUE(run.status) << "did not end";
+                EXPECT_TRUE(exited_with(run.status, 1)) << "wait status " << *run.status;
+                EXPECT_TRUE(run.err.starts_with(program.name + std::string(": "))) << run.err;
+                EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+                EXPECT_TRUE(run.err.ends_with("\n")) << run.err;
+            }
+        }
+        // Written, they are still a success.
+        EXPECT_TRUE(exited_with(run_plain({program.program, "--version"}).status, 0));
+    }
 }
 
 TEST_F(EndToEnd, SigtermOnTheTitleGivesTheTerminalBack) {
@@ -1098,6 +1182,106 @@ const AnswerCase answer_cases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalAnswers, ::testing::ValuesIn(answer_cases),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A terminal that has stopped reading while another writer (a background job
+// printing) filled its buffer to the last byte: a signal still ends the game, or stops
+// it, at once, with the terminal's modes back; the way back is given up where it finds
+// no room.
+TEST_F(EndToEnd, SignalsEndOrStopTheGameWhileTheTerminalBufferIsFull) {
+    for (const int number : {SIGTERM, SIGINT, SIGHUP, SIGTSTP}) {
+        SCOPED_TRACE(sigabbrev_np(number));
+        PtyGame game;
+        if (!game.start()) GTEST_SKIP() << game.failure();
+        ASSERT_TRUE(title_shown(game));
+        ASSERT_TRUE(game.fill_terminal()) << "the terminal's buffer could not be filled";
+        ASSERT_EQ(::kill(game.pid(), number), 0);
+        if (number == SIGTSTP) {
+            ASSERT_TRUE(game.wait_for_stop()) << "not stopped while the buffer is full";
+            EXPECT_TRUE(cooked_mode(game.modes()));
+            // Reading again, the terminal gets the game back once it is continued.
+            ASSERT_EQ(::kill(game.pid(), SIGCONT), 0);
+            game.send("\x1b");
+            EXPECT_TRUE(exited_with(game.wait_for_end(), 0));
+        } else {
+            const auto status = game.wait_for_exit_unread();
+            ASSERT_TRUE(status) << "did not end while the buffer is full";
+            EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == number)
+                << "wait status " << *status;
+            EXPECT_TRUE(cooked_mode(game.modes()));
+        }
+    }
+}
+
+// A paste whose end marker never comes locks no key out for good: once it has gone on
+// for the decoder's bound and the bytes stop, Escape ends the game.
+TEST_F(EndToEnd, PasteThatNeverEndsIsGivenUpAndEscapeQuits) {
+    PtyGame game;
+    if (!game.start()) GTEST_SKIP() << game.failure();
+    ASSERT_TRUE(game.answer("\x1b[c", "\x1b[?62;22c"));
+    ASSERT_TRUE(title_shown(game));
+    game.send("\x1b[200~abc");
+    // Escape pressed now and again, as a player whose keys seem dead would.
+    const auto status = game.wait_for_end("\x1b", 400ms, KeyDecoder::paste_patience + patience);
+    EXPECT_TRUE(exited_with(status, 0)) << "Escape never got through";
+}
+
+// Text from the environment reaches stderr with its control bytes escaped: a TERM or
+// a LANG made of escape sequences cannot retitle or recolour the terminal.
+TEST_F(EndToEnd, ControlBytesFromTheEnvironmentAreEscapedInMessages) {
+    const struct {
+        std::string term;
+        std::string lang;
+        std::string shown;  // in the one line on stderr
+    } cases[] = {
+        {"\x1b]2;X\a\x1b[31m", "C.UTF-8", R"(\x1b]2;X\x07\x1b[31m)"},
+        {"xterm-256color", "C\x1b]2;X\a\x1b[31m", R"(LANG=C\x1b]2;X\x07\x1b[31m)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        PtyGame game;
+        if (!game.start({.term = c.term, .lang = c.lang})) GTEST_SKIP() << game.failure();
+        if (c.lang != "C.UTF-8") {
+            // The locale is not UTF-8: the terminal is asked, and answers that it is not.
+            ASSERT_TRUE(game.answer("\x1b[6n", "\x1b[1;3R"));
+            ASSERT_TRUE(game.answer("\x1b[c", "\x1b[?62;22c"));
+        }
+        EXPECT_TRUE(exited_with(game.wait_for_end(), 1));
+        const std::string& said = game.errors();
+        EXPECT_NE(said.find(c.shown), std::string::npos) << said;
+        ASSERT_TRUE(said.ends_with("\n")) << said;
+        for (const char b : std::string_view(said).substr(0, said.size() - 1)) {
+            EXPECT_TRUE(b >= 0x20 && b != 0x7f) << "byte " << int(b) << " in " << said;
+        }
+    }
+}
+
+// With a locale that is not UTF-8 in a terminal that is not either, the message names
+// the variable that decided (LC_ALL over LC_CTYPE over LANG) and suggests setting it.
+TEST_F(EndToEnd, NotUtf8MessageNamesTheVariableThatDecided) {
+    const struct {
+        std::vector<std::string> environment;
+        std::string named;
+        std::string suggested;
+    } cases[] = {
+        {{"LC_ALL=C"}, "(LC_ALL=C)", "LC_ALL=C.UTF-8"},
+        {{"LC_CTYPE=POSIX"}, "(LC_CTYPE=POSIX)", "LC_CTYPE=C.UTF-8"},
+        {{"LC_ALL=C", "LC_CTYPE=C.UTF-8"}, "(LC_ALL=C)", "LC_ALL=C.UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        PtyGame game;
+        if (!game.start({.lang = "C.UTF-8", .environment = c.environment}))
+            GTEST_SKIP() << game.failure();
+        ASSERT_TRUE(game.answer("\x1b[6n", "\x1b[1;3R"));
+        ASSERT_TRUE(game.answer("\x1b[c", "\x1b[?62;22c"));
+        EXPECT_TRUE(exited_with(game.wait_for_end(), 1));
+        const std::string& said = game.errors();
+        EXPECT_NE(said.find(c.named), std::string::npos) << said;
+        EXPECT_NE(said.find("example " + c.suggested), std::string::npos) << said;
+        EXPECT_EQ(said.find("LANG=C.UTF-8"), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
+}
 
 }  // namespace
 }  // namespace quimble

@@ -272,6 +272,62 @@ TEST(KeyDecoder, BegunSequencesWaitForTheirEnd) {
     }
 }
 
+// A paste whose end marker never comes (a terminal that lost it, a sender that never
+// meant to send it) is given up once it has gone on for paste_patience and its bytes
+// stop for paste_pause: the keys after it are keys again. One still arriving is not cut.
+TEST(KeyDecoder, PasteWithoutItsEndMarkerIsGivenUp) {
+    struct Read {
+        Duration at;
+        std::string bytes;
+    };
+    struct Lost {
+        const char* name;
+        std::vector<Read> reads;
+        std::vector<KeyEvent> keys;
+    };
+    const auto every_100ms = [](Duration from, Duration to, const std::string& bytes) {
+        std::vector<Read> reads;
+        for (Duration t = from; t < to; t += 100ms) reads.push_back({t, bytes});
+        return reads;
+    };
+    const auto then = [](std::vector<Read> reads, Read last) {
+        reads.push_back(std::move(last));
+        return reads;
+    };
+    constexpr Duration bound = KeyDecoder::paste_patience;
+    const std::vector<Lost> lost = {
+        {"a key long after", {{0ms, "abc"}, {bound + 1s, "q"}}, {ch('q')}},
+        {"a lone Escape long after", {{0ms, "abc"}, {bound + 1s, "\x1b"}}, {ch(27)}},
+        {"half an end marker, then a key long after",
+         {{0ms, "abc\x1b[20"}, {bound + 1s, "q"}},
+         {ch('q')}},
+        // Escape pressed over and over meanwhile: the first pause after the bound ends it.
+        {"keys pressed meanwhile",
+         then(every_100ms(0ms, bound + 1s, "\x1b"), {bound + 1s + KeyDecoder::paste_pause, "q"}),
+         {ch('q')}},
+        {"a paste still arriving at the bound",
+         then(every_100ms(0ms, bound + 2s, "text"), {bound + 2s, "\x1b[201~r"}),
+         {ch('r')}},
+    };
+    for (const Lost& c : lost) {
+        KeyDecoder decoder;
+        std::vector<KeyEvent> keys;
+        const auto take = [&](const std::vector<KeyEvent>& got) {
+            keys.insert(keys.end(), got.begin(), got.end());
+        };
+        take(decoder.feed("\x1b[200~", 0ms));
+        for (const Read& read : c.reads) {
+            // As the back end does: whatever falls due before the read is settled first.
+            while (decoder.wake_at() && *decoder.wake_at() <= read.at) {
+                take(decoder.advance(*decoder.wake_at()));
+            }
+            take(decoder.feed(read.bytes, read.at));
+        }
+        while (decoder.wake_at()) take(decoder.advance(*decoder.wake_at()));
+        EXPECT_EQ(keys, c.keys) << c.name;
+    }
+}
+
 TEST(KeyDecoder, KeyAfterTheTimeoutIsNotAlt) {
     // No advance() in between: the late byte still settles the Escape first.
     KeyDecoder decoder;
