@@ -67,7 +67,8 @@ void print_usage() {
         "A five-letter word-guessing game for the 80 x 25 colour text screen.\n\n",
         stdout);
     for (const OptionRow& row : option_rows) {
-        const std::string name = std::string(row.name) + (row.value ? std::string(" ") + row.value : "");
+        const std::string name =
+            std::string(row.name) + (row.value ? std::string(" ") + row.value : "");
         std::printf("  -%c, --%-14s %s\n", row.letter, name.c_str(), row.help);
     }
     std::fputs(
@@ -139,7 +140,8 @@ int main(int argc, char** argv) {
     std::vector<option> longs;
     std::string shorts = ":";  // a leading ':' tells a missing argument from an unknown option
     for (const OptionRow& row : option_rows) {
-        longs.push_back({row.name, row.value ? required_argument : no_argument, nullptr, row.letter});
+        longs.push_back(
+            {row.name, row.value ? required_argument : no_argument, nullptr, row.letter});
         shorts += row.letter;
         if (row.value) shorts += ':';
     }

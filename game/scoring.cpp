@@ -3,10 +3,10 @@
 // brown. Each tile is drawn and heard before the next.
 #include "game/scoring.h"
 
-#include "console/console.h"
-#include "game/board.h"
 #include <string>
 
+#include "console/console.h"
+#include "game/board.h"
 #include "game/game_state.h"
 #include "game/letters.h"
 #include "game/screens.h"

@@ -40,8 +40,8 @@ ssize_t write_without_sigpipe(int fd, const char* data, std::size_t size) {
 int open_for_sentences(const std::filesystem::path& path, int extra_flags) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | extra_flags,
-                    0666);
+        fd = ::open(path.c_str(),
+                    O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | extra_flags, 0666);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -90,7 +90,7 @@ void AnnounceFile::write_waiting() {
             continue;
         }
         if (n < 0 && errno == EAGAIN) return;  // the reader is behind: later
-        close_file();  // the reader went, or the file cannot take more
+        close_file();                          // the reader went, or the file cannot take more
     }
 }
 

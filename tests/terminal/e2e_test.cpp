@@ -662,6 +662,43 @@ TEST_F(EndToEnd, AnnounceWritesTheSentencesOfAScoredGuessToAFifo) {
     ::close(reader);
 }
 
+// A FIFO that nobody reads, or whose reader has stopped with the pipe full, never
+// holds the game: it plays a scored guess and ends as always.
+TEST_F(EndToEnd, AnnounceToAFifoNobodyReadsNeverHoldsTheGame) {
+    for (const bool reader_stopped : {false, true}) {
+        SCOPED_TRACE(reader_stopped ? "a full pipe" : "no reader");
+        TempFolder fifo_folder;
+        const fs::path fifo = fifo_folder.path() / "said";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        int reader = -1;
+        if (reader_stopped) {
+            reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            const int filler = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(filler, 0);
+            const std::string line(1000, 'x');
+            while (::write(filler, line.data(), line.size()) > 0) {
+            }
+            ::close(filler);
+        }
+        PtyGame game;
+        if (!game.start({.arguments = {"--mute", "--announce", fifo.string()}})) {
+            if (reader >= 0) ::close(reader);
+            GTEST_SKIP() << game.failure();
+        }
+        ASSERT_TRUE(title_shown(game));
+        game.send(" ");
+        game.send("crane\r");
+        EXPECT_TRUE(game.wait_for_page([](const PageView& p) {
+            return p.text(4, 28, 25) == U"│ C ││ R ││ A ││ N ││ E │" &&
+                   p.text(23, 38, 5) == U".....";
+        }));
+        game.send("\x1b");
+        EXPECT_TRUE(exited_with(game.wait_for_end(), 0));
+        EXPECT_EQ(game.errors(), "");
+        if (reader >= 0) ::close(reader);
+    }
+}
+
 TEST_F(EndToEnd, F1ShowsTheQuestionsAndAKeyReturnsToTheTitle) {
     PtyGame game;
     if (!game.start()) GTEST_SKIP() << game.failure();
