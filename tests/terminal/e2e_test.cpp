@@ -641,7 +641,8 @@ TEST_F(EndToEnd, AnnounceWritesTheSentencesOfAScoredGuessToAFifo) {
     ASSERT_TRUE(game.wait_for_page([](const PageView& p) {
         return p.text(4, 28, 25) == U"│ C ││ R ││ A ││ N ││ E │" && p.text(23, 38, 5) == U".....";
     }));
-    const PageView p = game.page(game.screens().alternate);
+    const Screens screens = game.screens();
+    const PageView p = game.page(screens.alternate);
     std::string expected = "Attempt 1:";
     for (int k = 0; k < 5; ++k) {
         const Rgb bg = p.at(4, 30 + 5 * k).bg;
