@@ -37,13 +37,6 @@ private:
     const Clock& clock_;
 };
 
-std::string row_text(const Page& page, int row, int column, int length) {
-    std::string out;
-    for (int c = column; c < column + length; ++c)
-        out += static_cast<char>(cell_of(page, row, c).character);
-    return out;
-}
-
 // The state a tile of the first attempt row shows by its background; -1 while unscored.
 int shown_state(const Page& page, int row, int position) {
     const int background = cell_of(page, row, tile_column(position) + 2).attribute >> 4 & 7;
@@ -58,10 +51,7 @@ int shown_state(const Page& page, int row, int position) {
 class AnnounceTest : public ScreenTest {
 protected:
     void SetUp() override {
-        folder.write("QUIMBLE.SC1", pattern_page(30));
-        folder.write("quimble.SC2", pattern_page(31));
-        for (int i = 1; i <= 6; ++i)
-            folder.write("win" + std::to_string(i) + ".bsv", pattern_page(i));
+        folder.write_game_pictures();
         console.set_announcer(&words);
     }
     // Runs the screens until the script is used up or the program ends.
