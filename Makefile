@@ -102,10 +102,13 @@ web-play: web
 	@echo "QUIMBLE in the browser: http://127.0.0.1:$(WEB_PORT)/  (Ctrl+C stops it)"
 	python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD) $(WEB_PORT)
 
-# Headless Chromium plays the page (Debian's selenium and chromedriver).
+# Headless Chromium plays the page (Debian's selenium and chromedriver), and checks it
+# as a screen reader meets it (axe-core from npm, by scripts/ensure-axe).
 test-web: web
 	@cmake --build $(BUILD) -j $(JOBS) --target quimble-screenshot $(QUIET_MAKE)
+	@scripts/ensure-axe
 	/usr/bin/python3 tests/web/web_test.py $(WEB_BUILD) $(BUILD)
+	/usr/bin/python3 tests/web/a11y_test.py $(WEB_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WEB_BUILD) $(FUZZ_BUILD)

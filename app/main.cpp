@@ -11,12 +11,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "app/data_folder.h"
 #include "console/console.h"
 #include "console/utf8.h"
+#include "frontend/announce/announce_file.h"
 #include "frontend/audio/sdl_audio.h"
 #include "frontend/terminal/terminal_backend.h"
 #include "frontend/terminal/terminfo.h"
@@ -30,6 +32,7 @@ struct Options {
     bool mute = false;
     bool window = false;
     bool high_contrast = false;
+    std::string announce_path;  // empty: no sentences written
 };
 
 // One row per option: the getopt_long entry, its line in --help, and what it does.
@@ -37,20 +40,28 @@ struct Options {
 struct OptionRow {
     const char* name;
     char letter;
+    const char* value;  // the name of its argument in --help; nullptr: it takes none
     const char* help;
-    void (*apply)(Options&);
+    void (*apply)(Options&, const char* value);
 };
 constexpr OptionRow option_rows[] = {
-    {"terminal", 't', "play in this terminal (the default)", [](Options& o) { o.window = false; }},
-    {"window", 'w', "play in a window of its own", [](Options& o) { o.window = true; }},
-    {"mute", 'm', "play without sound", [](Options& o) { o.mute = true; }},
-    {"high-contrast", 'c',
+    {"terminal", 't', nullptr, "play in this terminal (the default)",
+     [](Options& o, const char*) { o.window = false; }},
+    {"window", 'w', nullptr, "play in a window of its own",
+     [](Options& o, const char*) { o.window = true; }},
+    {"mute", 'm', nullptr, "play without sound", [](Options& o, const char*) { o.mute = true; }},
+    {"high-contrast", 'c', nullptr,
      "show green as orange and brown as light blue, for red-green\n"
      "                       colour blindness (the title and the questions page\n"
      "                       still say green and brown)",
-     [](Options& o) { o.high_contrast = true; }},
-    {"help", 'h', "show this help and exit", nullptr},
-    {"version", 'V', "show the version and exit", nullptr},
+     [](Options& o, const char*) { o.high_contrast = true; }},
+    {"announce", 'a', "FILE",
+     "write what the screen shows in sentences, one a line, to FILE\n"
+     "                       (a FIFO that a speech tool reads, or a log); the game\n"
+     "                       never waits for it",
+     [](Options& o, const char* value) { o.announce_path = value; }},
+    {"help", 'h', nullptr, "show this help and exit", nullptr},
+    {"version", 'V', nullptr, "show the version and exit", nullptr},
 };
 
 void print_usage() {
@@ -59,7 +70,9 @@ void print_usage() {
         "A five-letter word-guessing game for the 80 x 25 colour text screen.\n\n",
         stdout);
     for (const OptionRow& row : option_rows) {
-        std::printf("  -%c, --%-14s %s\n", row.letter, row.name, row.help);
+        const std::string name =
+            std::string(row.name) + (row.value ? std::string(" ") + row.value : "");
+        std::printf("  -%c, --%-14s %s\n", row.letter, name.c_str(), row.help);
     }
     std::fputs(
         "\nKeys: any key on the title plays, F1 shows the questions, Esc quits.\n"
@@ -102,7 +115,7 @@ void explain_missing_picture(const quimble::ConsoleError& error,
         " (looked in " + searched + ")");
 }
 
-int play(const Options& options) {
+int play(const Options& options, quimble::Announcer* announcer) {
     using namespace quimble;
     RealClock clock;
     std::unique_ptr<AudioSink> audio = options.mute ? nullptr : open_audio(clock);
@@ -119,6 +132,7 @@ int play(const Options& options) {
     Console console(
         clock, *backend, audio.get(),
         ConsoleOptions{.image_folders = folders, .high_contrast = options.high_contrast});
+    console.set_announcer(announcer);
     Game game{console, {}};
     try {
         run_game(game);
@@ -144,8 +158,10 @@ int main(int argc, char** argv) {
     std::vector<option> longs;
     std::string shorts = ":";  // a leading ':' tells a missing argument from an unknown option
     for (const OptionRow& row : option_rows) {
-        longs.push_back({row.name, no_argument, nullptr, row.letter});
+        longs.push_back(
+            {row.name, row.value ? required_argument : no_argument, nullptr, row.letter});
         shorts += row.letter;
+        if (row.value) shorts += ':';
     }
     longs.push_back({});
     opterr = 0;  // the one line below says it instead
@@ -163,6 +179,10 @@ int main(int argc, char** argv) {
         for (const OptionRow& row : option_rows) {
             if (row.letter == c) found = &row;
         }
+        if (c == ':') {
+            const std::string arg = argv[optind - 1];
+            return usage_error("option '" + arg + "' needs a value");
+        }
         if (found == nullptr) {
             const std::string arg = argv[optind - 1];
             // A long option of ours given a value: getopt names it in optopt.
@@ -175,7 +195,7 @@ int main(int argc, char** argv) {
                                     : arg) +
                                "'");
         }
-        found->apply(options);
+        found->apply(options, optarg);
     }
     if (optind < argc)
         return usage_error(std::string("unexpected argument '") + argv[optind] + "'");
@@ -194,9 +214,19 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // Opened before the screen is taken, so a path that cannot be written is said plainly.
+    std::unique_ptr<quimble::AnnounceFile> announcer;
+    if (!options.announce_path.empty()) {
+        try {
+            announcer = std::make_unique<quimble::AnnounceFile>(options.announce_path);
+        } catch (const std::system_error& e) {
+            say(std::string("--announce ") + e.what());
+            return 1;
+        }
+    }
     // The back end gives the terminal back as it unwinds, so these can speak plainly.
     try {
-        return play(options);
+        return play(options, announcer.get());
     } catch (const quimble::TerminalLost&) {
         return 1;
     } catch (const quimble::WindowClosed&) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "console/frame_gate.h"
 #include "console/screen_image.h"
 
 namespace quimble {
@@ -146,14 +147,18 @@ void Console::end_program() {
 
 void Console::report_error(const ConsoleError& error) {
     screen_.console_line_end(report_attribute);
-    screen_.write_console_text(error_report_line(error.number, error.address), report_attribute);
+    const std::string line = error_report_line(error.number, error.address);
+    screen_.write_console_text(line, report_attribute);
     screen_.console_line_end(report_attribute);
     stop_tones();
+    announce(line, "Error");
     if (!backend_.interactive()) {
         return;
     }
     screen_.console_line_end(report_attribute);
-    screen_.write_console_text("Hit any key to return to system", report_attribute);
+    constexpr std::string_view hit_any_key = "Hit any key to return to system";
+    screen_.write_console_text(hit_any_key, report_attribute);
+    announce(hit_any_key);
     wait_until(clock_.now() + report_pause);
     keyboard_.discard_pending();
     while (!keyboard_.read_key_now()) {
@@ -164,6 +169,20 @@ void Console::report_error(const ConsoleError& error) {
 
 void Console::finish() {
     backend_.finish(display());
+    tell(clock_.now(), true);
+}
+
+void Console::announce(std::string_view sentence, std::string_view screen) {
+    if (announcer_ != nullptr) unsaid_.push_back({std::string(sentence), std::string(screen), {}});
+}
+
+void Console::tell(Duration now, bool all) {
+    while (!unsaid_.empty() &&
+           (all || (unsaid_.front().pumped_from &&
+                    now >= *unsaid_.front().pumped_from + FrameGate::frame_interval))) {
+        announcer_->say(unsaid_.front().text, unsaid_.front().screen);
+        unsaid_.pop_front();
+    }
 }
 
 bool Console::page_blinks() {
@@ -188,7 +207,17 @@ void Console::wait_until(Duration deadline, bool until_key) {
             pump_deadline = std::min(pump_deadline, blink_phase_start(blink_phase(now) + 1));
         }
         tend_sound(now, pump_deadline);
+        // A sentence waits for a frame interval of pumping, within which a back end
+        // shows the page as it stood when the sentence was said.
+        for (Sentence& s : unsaid_) {
+            if (!s.pumped_from) s.pumped_from = now;
+        }
+        if (!unsaid_.empty()) {
+            pump_deadline =
+                std::min(pump_deadline, *unsaid_.front().pumped_from + FrameGate::frame_interval);
+        }
         backend_.pump(display(), keyboard_, pump_deadline);
+        if (!unsaid_.empty()) tell(clock_.now());
         if ((until_key && keyboard_.key_waiting()) || clock_.now() >= deadline) {
             return;
         }
@@ -208,7 +237,8 @@ void Console::tend_sound(Duration now, Duration& pump_deadline) {
 
 Display Console::display() {
     const Duration now = clock_.now();
-    const auto& shown = limiter_.update(palette_, now);
+    static const Palette mode_palette;
+    const auto& shown = limiter_.update(options_.steady_palette ? mode_palette : palette_, now);
     Display d{screen_, {}, blink_phase(now) % 2 == 0};
     for (std::size_t i = 0; i < d.colours.size(); ++i) {
         d.colours[i] = shown_rgb(shown[i], options_.high_contrast);

@@ -7,12 +7,14 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/announcer.h"
 #include "console/audio_sink.h"
 #include "console/backend.h"
 #include "console/clock.h"
@@ -35,6 +37,10 @@ struct ConsoleOptions {
     Duration poll_nap = std::chrono::milliseconds(10);
     // Green and brown shown in colours the red-green colour blind tell apart (shown_rgb).
     bool high_contrast = false;
+    // The palette's changes are kept but not shown: every colour number shows the
+    // display mode's own colour, so the win celebration's re-coloured black holds
+    // still (for players who ask for reduced motion; the game sets no other entry).
+    bool steady_palette = false;
     // A tone appended after a wait for room counts as appended at the step the room
     // came, when the thread woke no later than this: the sound's lead over the clock.
     Duration tone_catch_up = std::chrono::milliseconds(16);
@@ -72,6 +78,13 @@ public:
     void set_palette(int attribute, int colour, CallSite site = CallSite::current());
     // N passes of a loop that counts and does nothing else, each a fixed time, slept.
     void counting_pause(int passes);
+
+    // Words, which the DOS console did not have: `sentence` goes to the announcer, if
+    // there is one, once the page as it stands now has been shown (after the back end
+    // has been pumped for a frame interval, or at finish()); `screen` names the screen
+    // the sentence opens, or is empty. Waits for nothing and changes nothing seen or heard.
+    void announce(std::string_view sentence, std::string_view screen = {});
+    void set_announcer(Announcer* announcer) { announcer_ = announcer; }
 
     // Random source and clock.
     float random_unit() { return random_.random_unit(); }
@@ -115,6 +128,8 @@ private:
     void tend_sound(Duration now, Duration& pump_deadline);
     // Whether any cell has the blink bit (checked again only when the page changed).
     bool page_blinks();
+    // Gives the announcer the sentences whose page has been shown by `now` (all with `all`).
+    void tell(Duration now, bool all = false);
 
     Clock& clock_;
     Backend& backend_;
@@ -135,6 +150,13 @@ private:
     std::optional<Duration> sound_until_;  // the last tone's end, or its stop
     bool typing_ = false;                  // keys were read since the last tone
     bool sound_expected_ = false;          // as last told to the sink
+    struct Sentence {
+        std::string text;
+        std::string screen;
+        std::optional<Duration> pumped_from;  // the first pump after it was said
+    };
+    Announcer* announcer_ = nullptr;
+    std::deque<Sentence> unsaid_;
 };
 
 }  // namespace quimble

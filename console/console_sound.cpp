@@ -68,7 +68,7 @@ void Console::set_palette(int attribute, int colour, CallSite site) {
     if (attribute < 0 || attribute > 15 || colour < 0 || colour > 63)
         raise_error(error_number::illegal_function_call, site);
     palette_.set(attribute, colour);
-    limiter_.note(attribute, colour);
+    if (!options_.steady_palette) limiter_.note(attribute, colour);
 }
 
 void Console::counting_pause(int passes) {

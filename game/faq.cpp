@@ -1,6 +1,7 @@
 // The FAQ page: questions and answers over the "quimble.SC2" picture, written again on
 // every pass of the key loop until a key is pressed.
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -49,6 +50,26 @@ constexpr FaqEntry faq_lines[] = {
     {answer, blue, 23, 4, "A: I don't know. Stop frequently asking them!"},
 };
 
+// The page in words: the heading and the hint, then each question with its answer,
+// the answer's continued lines joined to it.
+void announce_faq(Console& con) {
+    con.announce("Frequently Asked Questions. Press any key to return.", "Questions");
+    std::string said;
+    for (const FaqEntry& entry : faq_lines) {
+        if (entry.text.starts_with("Q: ") && !said.empty()) {
+            con.announce(said);
+            said.clear();
+        }
+        if (entry.text.starts_with("Q: ") || !said.empty()) {
+            std::string_view text = entry.text;
+            while (text.starts_with(' ')) text.remove_prefix(1);
+            if (!said.empty()) said += ' ';
+            said += text;
+        }
+    }
+    con.announce(said);
+}
+
 }  // namespace
 
 Screen run_faq(Game& game) {
@@ -56,6 +77,7 @@ Screen run_faq(Game& game) {
     GameState& state = game.state;
 
     con.load_screen_image("quimble.SC2");
+    bool announced = false;
     for (;;) {
         state.faq_key = con.poll_key();
         if (!state.faq_key.empty()) return Screen::title;
@@ -68,6 +90,8 @@ Screen run_faq(Game& game) {
         con.move_cursor(4, 26);
         con.set_colours(27, std::nullopt);
         con.write_text("<<Press any key to return>>");
+        if (!announced) announce_faq(con);
+        announced = true;
     }
 }
 

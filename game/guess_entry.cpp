@@ -2,6 +2,8 @@
 // five letters or Escape, so what stands over the dots is always the held letters.
 #include "game/guess_entry.h"
 
+#include <string>
+
 #include "console/console.h"
 #include "game/letters.h"
 #include "game/screens.h"
@@ -14,6 +16,10 @@ constexpr unsigned char escape_code = 27;
 constexpr unsigned char backspace_code = 8;
 // The field and the Enter rule are five letters whatever max_letters says.
 constexpr std::size_t field_letters = 5;
+
+std::string five_letters(const std::string& held) {
+    return "Five letters: " + upper_case(held) + ". Enter sends them.";
+}
 }  // namespace
 
 std::string read_guess(Console& console, float& row, float& column, std::string_view prompt,
@@ -33,14 +39,28 @@ std::string read_guess(Console& console, float& row, float& column, std::string_
             console.set_colours(7, 0);
             console.clear_screen();
             console.write_line("Bye-bye!");
+            console.announce("Bye-bye!");
             console.end_program();
         }
+        std::string said;  // what changed, or why nothing did
         if (code == backspace_code) {
-            if (!held.empty()) held.pop_back();
+            if (!held.empty()) {
+                said = "Backspace: " + upper_case(held.substr(held.size() - 1)) + " removed, ";
+                held.pop_back();
+                said += held.empty() ? "no letters left." : upper_case(held) + " left.";
+            }
         } else {
             const unsigned char c = static_cast<unsigned char>(upper_case(static_cast<char>(code)));
-            if (static_cast<float>(held.size()) < max_letters && c > 64 && c < 91) {
+            const bool letter = c > 64 && c < 91;
+            if (static_cast<float>(held.size()) < max_letters && letter) {
                 held += static_cast<char>(code);
+                said = std::string(1, static_cast<char>(c));
+                if (held.size() == field_letters) said += ". " + five_letters(held);
+            } else if (held.size() == field_letters && letter) {
+                said = five_letters(held);
+            } else if (code == enter_code) {
+                said = "Enter needs five letters; " + std::to_string(held.size()) + " typed" +
+                       (held.empty() ? "." : ": " + upper_case(held) + ".");
             }
         }
 
@@ -48,6 +68,7 @@ std::string read_guess(Console& console, float& row, float& column, std::string_
         console.write_line(".....");
         console.move_cursor(whole(row), whole(column));
         console.write_text(upper_case(held));
+        if (!said.empty()) console.announce(said);
     }
     return held;
 }

@@ -1,6 +1,7 @@
 // The loss screen: the word revealed on the bottom row, rows 1-24 covered with copies
 // of it in random colours, a falling sweep of very short tones, then a new puzzle.
 #include <cmath>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -34,6 +35,9 @@ Screen run_loss(Game& game) {
     con.write_text(state.secret_word);
     con.write_text(quote);
     con.write_line(".");
+    con.announce("SORRY, YOU DIDN'T GUESS THE WORD. THE WORD WAS " + state.secret_word +
+                     ". A new puzzle follows.",
+                 "Loss");
 
     // The scatter: column by column, top to bottom; background drawn first.
     for (float x = 1; x <= 80; x += 5) {

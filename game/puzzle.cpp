@@ -20,6 +20,8 @@ Screen run_puzzle(Game& game) {
     con.seed_random(static_cast<double>(con.time_of_day()));
     load_word_list(state);
     choose_secret_word(state, con);
+    con.announce("A new puzzle: six attempts to guess a five-letter word. Type five letters.",
+                 "Puzzle");
 
     for (state.attempt_number = 1; state.attempt_number <= 6; state.attempt_number += 1) {
         draw_input_box(con);

@@ -3,9 +3,12 @@
 // brown. Each tile is drawn and heard before the next.
 #include "game/scoring.h"
 
+#include <string>
+
 #include "console/console.h"
 #include "game/board.h"
 #include "game/game_state.h"
+#include "game/letters.h"
 #include "game/screens.h"
 #include "game/tiles.h"
 
@@ -46,6 +49,14 @@ void show_attempt(GameState& state, Console& console) {
         console.play_tone(look.tone_hz, tile_tone_ticks);
         console.play_tone(silent_tone_hz, pause_ticks);
     }
+    // Said once the last tile is drawn, in the states the tiles were drawn in.
+    std::string said = "Attempt " + std::to_string(whole(state.attempt_number)) + ":";
+    for (int i = 1; i <= 5; ++i) {
+        said += ' ' + upper_case(state.guess_letters[i]) + ' ';
+        said += tile_look(whole(state.tile_state[i])).word;
+        said += i < 5 ? ',' : '.';
+    }
+    console.announce(said);
 }
 
 bool is_solved(const GameState& state) {

@@ -1,6 +1,9 @@
 // The tiles of the puzzle screen: where the five columns lie, and how each state of a
-// scored letter looks and sounds. The scoring and the win screen both draw from here.
+// scored letter looks, sounds and is said. The scoring and the win screen both draw
+// from here.
 #pragma once
+
+#include <string_view>
 
 namespace quimble {
 
@@ -18,13 +21,14 @@ struct TileLook {
     int background;
     int foreground;
     int tone_hz;
+    std::string_view word;  // the state in words, for the announcer
 };
 
 // Indexed by tile state.
 inline constexpr TileLook tile_looks[3] = {
-    {7, 15, 99},   // wrong: white on light grey
-    {2, 15, 800},  // right place: white on green
-    {6, 15, 400},  // elsewhere: white on brown
+    {7, 15, 99, "wrong"},         // white on light grey
+    {2, 15, 800, "right place"},  // white on green
+    {6, 15, 400, "elsewhere"},    // white on brown
 };
 
 // Any state but the two scored ones looks wrong, as the scoring's last case.

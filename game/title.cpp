@@ -20,6 +20,10 @@ Screen run_title(Game& game) {
     con.set_text_mode();
     con.load_screen_image("QUIMBLE.SC1");
     con.set_soft_key(1, f1_text);
+    con.announce(
+        "QUIMBLE, a five-letter word-guessing game. Press any key to play, F1 for the "
+        "questions, Escape to leave.",
+        "Title");
     for (;;) {
         state.title_key = con.poll_key();
         if (state.title_key == f1_text) return Screen::faq;
@@ -28,6 +32,7 @@ Screen run_title(Game& game) {
             con.clear_screen();
             con.write_line(" Bye-bye!");
             con.write_line("");
+            con.announce("Bye-bye!");
             con.end_program();
         }
         if (!state.title_key.empty()) return Screen::puzzle;

@@ -145,6 +145,7 @@ Screen run_win(Game& game) {
     }
 
     // Waiting: the prompt blinks while the black flickers red.
+    bool announced = false;
     for (;;) {
         state.win_key = con.poll_key();
         con.set_palette(0, black);
@@ -153,6 +154,13 @@ Screen run_win(Game& game) {
         con.move_cursor(18, 28);
         con.write_line("PRESS ANY KEY TO GO BACK");
         con.set_palette(0, red);
+        if (!announced) {
+            con.announce("WINNER! You found the word " + state.secret_word + " in attempt " +
+                             std::to_string(whole(state.attempt_number)) +
+                             ". Press any key to go back: any key starts a new word.",
+                         "Winner");
+        }
+        announced = true;
     }
 }
 

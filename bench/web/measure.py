@@ -9,7 +9,6 @@ Prints one line per figure. The CPU is that of every Chromium process, from /pro
 
 import gzip
 import os
-import re
 import statistics
 import sys
 import time
@@ -84,27 +83,6 @@ def settle(driver, quiet=0.5, timeout=30.0):
         time.sleep(0.05)
 
 
-def words():
-    with open(os.path.join(ROOT, "game", "word_list.cpp")) as f:
-        found = re.findall(r'"([A-Za-z]{5})"', f.read())
-    return list(dict.fromkeys(w.upper() for w in found))
-
-
-def consistent(word, guess, marks):
-    """Whether `word` could give `marks` ('g', 'b', 'w' per letter) for `guess`. Only
-    greens and the letters typed once are used, which every scoring rule agrees on."""
-    for i, (letter, mark) in enumerate(zip(guess, marks)):
-        if mark == "g":
-            if word[i] != letter:
-                return False
-        elif guess.count(letter) == 1:
-            if mark == "b" and (letter not in word or word[i] == letter):
-                return False
-            if mark == "w" and letter in word:
-                return False
-    return True
-
-
 def marks_of(driver, attempt):
     page = web_page.read_canvas(driver)
     row = 4 + 3 * (attempt - 1)
@@ -118,7 +96,7 @@ def marks_of(driver, attempt):
 def win(driver):
     """Plays puzzles, guessing from the word list, until one is won; ends at the prompt."""
     while True:
-        candidates, attempt = words(), 1
+        candidates, attempt = web_page.words(), 1
         press(driver, "x")
         settle(driver)
         while attempt <= 6:
@@ -128,7 +106,7 @@ def win(driver):
             press(driver, Keys.RETURN)
             settle(driver, quiet=1.0)
             marks = marks_of(driver, attempt)
-            left = [w for w in candidates if w != guess and consistent(w, guess, marks)]
+            left = [w for w in candidates if w != guess and web_page.consistent(w, guess, marks)]
             # A won guess starts the celebration, which no longer shows the board.
             if marks == "ggggg" or not left:
                 time.sleep(15)  # the celebration, to its prompt

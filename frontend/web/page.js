@@ -176,6 +176,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
 
   function onKey(event) {
     if (event.isComposing) return;
+    if (Module.words && Module.words.pageKey(event)) return;  // the buttons' keys (words.js)
     page.startSound();
     page.keyAt = page.lastKeyAt = performance.now();
     const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) |

@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "frontend/web/browser_keys.h"
+#include "frontend/web/web_words.h"
 #include "frontend/window/page_renderer.h"
 
 // clang-format off
@@ -180,6 +181,7 @@ bool WebBackend::present(const Display& display, Duration now, bool force) {
         page_present(rgba_.data(), page_width_px, first_row, last_row - first_row + 1);
     }
     shown_once_ = true;
+    web_page_words_shown(display.screen);
     gate_.shown(display, blinks);
     gate_.sent(now);
     return true;

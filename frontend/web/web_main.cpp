@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "frontend/web/built_in_font.h"
 #include "frontend/web/web_backend.h"
+#include "frontend/web/web_words.h"
 #include "game/screens.h"
 
 int main() {
@@ -13,14 +14,18 @@ int main() {
     WebClock clock;
     WebAudio audio(clock);
     const CellFont font = built_in_cell_font();
+    WebAnnouncer announcer;
     while (true) {
         WebBackend backend(clock, font, &audio);
         // The pictures are put beside the program (in its current folder) by the page.
         // A poll that finds no key naps longer than natively: each pass of the questions
         // page's loop costs more here (JavaScript exceptions), while keys, blinks and
         // frames still end the nap at once, so nothing shows differently.
+        // Reduced motion is asked for each game, so a change shows from the next one.
         Console console(clock, backend, &audio,
-                        ConsoleOptions{.poll_nap = std::chrono::milliseconds(100)});
+                        ConsoleOptions{.poll_nap = std::chrono::milliseconds(100),
+                                       .steady_palette = page_prefers_reduced_motion()});
+        console.set_announcer(&announcer);
         Game game{console, {}};
         try {
             run_game(game);

@@ -9,13 +9,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string row_text(const Page& page, int row, int column, int length) {
-    std::string out;
-    for (int c = column; c < column + length; ++c)
-        out += static_cast<char>(cell_of(page, row, c).character);
-    return out;
-}
-
 // The empty board waiting for the first attempt: the first tile row and the dots.
 bool fresh_board(const Page& page) {
     return cell_of(page, 3, 28).character == 218 && cell_of(page, 3, 28).attribute == 0x08 &&
@@ -25,10 +18,7 @@ bool fresh_board(const Page& page) {
 class FlowTest : public ScreenTest {
 protected:
     void SetUp() override {
-        folder.write("QUIMBLE.SC1", pattern_page(30));
-        folder.write("quimble.SC2", pattern_page(31));
-        for (int i = 1; i <= 6; ++i)
-            folder.write("win" + std::to_string(i) + ".bsv", pattern_page(i));
+        folder.write_game_pictures();
         // Title, F1 to the FAQ page, Escape back to the title a second later, a key to play.
         backend.press(KeyEvent::special(scan_code::function_key(1)));
         backend.press_at(1s, KeyEvent::character(27));

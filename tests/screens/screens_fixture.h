@@ -56,6 +56,12 @@ public:
         out.write(reinterpret_cast<const char*>(page.data()), page_bytes);
     }
     void remove(const std::string& name) const { std::filesystem::remove(path_ / name); }
+    // The eight pictures of a whole game, each a pattern page of its own.
+    void write_game_pictures() const {
+        write("QUIMBLE.SC1", pattern_page(30));
+        write("quimble.SC2", pattern_page(31));
+        for (int i = 1; i <= 6; ++i) write("win" + std::to_string(i) + ".bsv", pattern_page(i));
+    }
 
 private:
     std::filesystem::path path_;
@@ -75,6 +81,14 @@ inline void PrintTo(const Tone& t, std::ostream* os) {
 // The tone play_tone(frequency, ticks) schedules: n = u + u/2 steps with u = ticks x 22.
 inline Tone tone(int frequency_hz, int steps) {
     return {frequency_hz == 0 ? 18 : static_cast<int>(1193180 / frequency_hz), steps};
+}
+
+// The characters of `length` cells from (row, column), as bytes.
+inline std::string row_text(const Page& page, int row, int column, int length) {
+    std::string out;
+    for (int c = column; c < column + length; ++c)
+        out += static_cast<char>(cell_of(page, row, c).character);
+    return out;
 }
 
 inline std::vector<Tone> heard(const RecordingSink& sink) {

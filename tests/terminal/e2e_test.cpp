@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -634,6 +635,106 @@ TEST_F(EndToEnd, GuessShowsInTheFieldAndOnTheFirstTileRowThenEscapeEnds) {
     EXPECT_EQ(s.main.faults, 0);
     EXPECT_TRUE(cooked_mode(game.modes()));
     EXPECT_EQ(game.errors(), "");
+}
+
+// --announce to a FIFO that a speech tool would read: the title's sentence, each letter,
+// and the scored attempt in the states its tiles are drawn in.
+TEST_F(EndToEnd, AnnounceWritesTheSentencesOfAScoredGuessToAFifo) {
+    TempFolder fifo_folder;
+    const fs::path fifo = fifo_folder.path() / "said";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::string heard;
+    // Reads the FIFO until a line starting with `start` has come; that line.
+    const auto line_starting = [&](std::string_view start) -> std::string {
+        const auto deadline = SteadyClock::now() + patience;
+        for (;;) {
+            for (std::size_t at = 0, end; (end = heard.find('\n', at)) != std::string::npos;
+                 at = end + 1) {
+                if (heard.compare(at, start.size(), start) == 0) return heard.substr(at, end - at);
+            }
+            if (SteadyClock::now() >= deadline) return "";
+            pollfd p{reader, POLLIN, 0};
+            ::poll(&p, 1, 20);
+            char buffer[512];
+            const ssize_t n = ::read(reader, buffer, sizeof buffer);
+            if (n > 0) heard.append(buffer, static_cast<std::size_t>(n));
+        }
+    };
+
+    PtyGame game;
+    if (!game.start({.arguments = {"--mute", "--announce", fifo.string()}})) {
+        ::close(reader);
+        GTEST_SKIP() << game.failure();
+    }
+    ASSERT_TRUE(title_shown(game));
+    EXPECT_NE(line_starting("QUIMBLE, a five-letter word-guessing game."), "") << heard;
+    game.send(" ");
+    EXPECT_NE(line_starting("A new puzzle"), "") << heard;
+    game.send("crane\r");
+    const std::string scored = line_starting("Attempt 1: ");
+    ASSERT_NE(scored, "") << heard;
+    ASSERT_TRUE(game.wait_for_page([](const PageView& p) {
+        return p.text(4, 28, 25) == U"│ C ││ R ││ A ││ N ││ E │" && p.text(23, 38, 5) == U".....";
+    }));
+    const Screens screens = game.screens();
+    const PageView p = game.page(screens.alternate);
+    std::string expected = "Attempt 1:";
+    for (int k = 0; k < 5; ++k) {
+        const Rgb bg = p.at(4, 30 + 5 * k).bg;
+        expected += std::string(" ") + "CRANE"[k] + " " +
+                    (bg == standard_colours[2]   ? "right place"
+                     : bg == standard_colours[6] ? "elsewhere"
+                                                 : "wrong") +
+                    (k < 4 ? "," : ".");
+    }
+    EXPECT_EQ(scored, expected);
+    EXPECT_NE(heard.find("\nC\nR\nA\nN\nE. Five letters: CRANE. Enter sends them.\n"),
+              std::string::npos)
+        << heard;
+    game.send("\x1b");
+    EXPECT_TRUE(exited_with(game.wait_for_end(), 0));
+    EXPECT_EQ(line_starting("Bye-bye!"), "Bye-bye!");
+    EXPECT_EQ(game.errors(), "");
+    ::close(reader);
+}
+
+// A FIFO that nobody reads, or whose reader has stopped with the pipe full, never
+// holds the game: it plays a scored guess and ends as always.
+TEST_F(EndToEnd, AnnounceToAFifoNobodyReadsNeverHoldsTheGame) {
+    for (const bool reader_stopped : {false, true}) {
+        SCOPED_TRACE(reader_stopped ? "a full pipe" : "no reader");
+        TempFolder fifo_folder;
+        const fs::path fifo = fifo_folder.path() / "said";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        int reader = -1;
+        if (reader_stopped) {
+            reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            const int filler = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(filler, 0);
+            const std::string line(1000, 'x');
+            while (::write(filler, line.data(), line.size()) > 0) {
+            }
+            ::close(filler);
+        }
+        PtyGame game;
+        if (!game.start({.arguments = {"--mute", "--announce", fifo.string()}})) {
+            if (reader >= 0) ::close(reader);
+            GTEST_SKIP() << game.failure();
+        }
+        ASSERT_TRUE(title_shown(game));
+        game.send(" ");
+        game.send("crane\r");
+        EXPECT_TRUE(game.wait_for_page([](const PageView& p) {
+            return p.text(4, 28, 25) == U"│ C ││ R ││ A ││ N ││ E │" &&
+                   p.text(23, 38, 5) == U".....";
+        }));
+        game.send("\x1b");
+        EXPECT_TRUE(exited_with(game.wait_for_end(), 0));
+        EXPECT_EQ(game.errors(), "");
+        if (reader >= 0) ::close(reader);
+    }
 }
 
 TEST_F(EndToEnd, F1ShowsTheQuestionsAndAKeyReturnsToTheTitle) {

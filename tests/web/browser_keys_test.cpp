@@ -64,7 +64,9 @@ TEST(BrowserKeys, PressesGiveThePcKeys) {
         {"F1", "F1", A | C, sp(0x68), false},  // Alt before Ctrl, as the BIOS
         {"Home", "Numpad7", 0, sp(scan_code::home), false},
         {"ArrowUp", "ArrowUp", S, sp(scan_code::up), false},
+        // Ctrl+Down and Ctrl+Up are no PC keys: the page's own, to its buttons and back.
         {"ArrowUp", "ArrowUp", C, std::nullopt, false},
+        {"ArrowDown", "ArrowDown", C, std::nullopt, false},
         {"ArrowLeft", "ArrowLeft", C, sp(scan_code::ctrl_left), false},
         {"ArrowLeft", "ArrowLeft", A, std::nullopt, false},
         {"PrintScreen", "PrintScreen", C, sp(scan_code::ctrl_print_screen), false},

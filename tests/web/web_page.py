@@ -6,6 +6,7 @@ import contextlib
 import functools
 import http.server
 import os
+import re
 import struct
 import threading
 import time
@@ -13,6 +14,8 @@ import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 @contextlib.contextmanager
@@ -140,3 +143,25 @@ def read_png(path):
         rows.append(bytes(cur))
         prev = cur
     return Page(width, height, b"".join(rows))
+
+
+def words():
+    """The game's word list, upper-cased, each once, from its source."""
+    with open(os.path.join(ROOT, "game", "word_list.cpp")) as f:
+        found = re.findall(r'"([A-Za-z]{5})"', f.read())
+    return list(dict.fromkeys(w.upper() for w in found))
+
+
+def consistent(word, guess, marks):
+    """Whether `word` could give `marks` ('g', 'b', 'w' per letter) for `guess`. Only
+    greens and the letters typed once are used, which every scoring rule agrees on."""
+    for i, (letter, mark) in enumerate(zip(guess, marks)):
+        if mark == "g":
+            if word[i] != letter:
+                return False
+        elif guess.count(letter) == 1:
+            if mark == "b" and (letter not in word or word[i] == letter):
+                return False
+            if mark == "w" and letter in word:
+                return False
+    return True
