@@ -3,10 +3,13 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,16 +30,34 @@ struct Options {
     bool mute = false;
     bool window = false;
     bool high_contrast = false;
+    std::optional<quimble::Duration> idle_exit;
 };
 
+// The longest --idle-exit: a day.
+constexpr double idle_exit_max_minutes = 24 * 60;
+
 // One row per option: the getopt_long entry, its line in --help, and what it does.
-// Adding an option is adding a row.
+// Adding an option is adding a row. An option with a value names it in `value` and
+// its apply() answers what is wrong with the value, or nullptr.
 struct OptionRow {
     const char* name;
     char letter;
     const char* help;
     void (*apply)(Options&);
+    const char* value = nullptr;
+    const char* (*apply_value)(Options&, const char*) = nullptr;
 };
+
+const char* set_idle_exit(Options& o, const char* text) {
+    char* end = nullptr;
+    const double minutes = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(minutes) || minutes <= 0 ||
+        minutes > idle_exit_max_minutes)
+        return "needs a number of minutes greater than 0 and at most 1440";
+    o.idle_exit = std::chrono::duration_cast<quimble::Duration>(
+        std::chrono::duration<double, std::ratio<60>>(minutes));
+    return nullptr;
+}
 constexpr OptionRow option_rows[] = {
     {"terminal", 't', "play in this terminal (the default)", [](Options& o) { o.window = false; }},
     {"window", 'w', "play in a window of its own", [](Options& o) { o.window = true; }},
@@ -46,6 +67,10 @@ constexpr OptionRow option_rows[] = {
      "                       colour blindness (the title and the questions page\n"
      "                       still say green and brown)",
      [](Options& o) { o.high_contrast = true; }},
+    {"idle-exit", 'i',
+     "end the game with \" Bye-bye!\" when no key has come for MINUTES\n"
+     "                       (a host's setting; 0.5 is half a minute)",
+     nullptr, "MINUTES", set_idle_exit},
     {"help", 'h', "show this help and exit", nullptr},
     {"version", 'V', "show the version and exit", nullptr},
 };
@@ -56,7 +81,11 @@ void print_usage() {
         "A five-letter word-guessing game for the 80 x 25 colour text screen.\n\n",
         stdout);
     for (const OptionRow& row : option_rows) {
-        std::printf("  -%c, --%-14s %s\n", row.letter, row.name, row.help);
+        const std::string name =
+            std::string(row.name) + (row.value ? std::string("=") + row.value : "");
+        // A name too long for its column has the help on the line below.
+        const char* gap = name.size() > 14 ? "\n                       " : " ";
+        std::printf("  -%c, --%-14s%s%s\n", row.letter, name.c_str(), gap, row.help);
     }
     std::fputs(
         "\nKeys: any key on the title plays, F1 shows the questions, Esc quits.\n"
@@ -100,7 +129,9 @@ int play(const Options& options) {
     const std::vector<std::filesystem::path> folders = image_folders();
     Console console(
         clock, *backend, audio.get(),
-        ConsoleOptions{.image_folders = folders, .high_contrast = options.high_contrast});
+        ConsoleOptions{.image_folders = folders,
+                       .high_contrast = options.high_contrast,
+                       .idle_exit = options.idle_exit});
     Game game{console, {}};
     try {
         run_game(game);
@@ -126,8 +157,9 @@ int main(int argc, char** argv) {
     std::vector<option> longs;
     std::string shorts = ":";  // a leading ':' tells a missing argument from an unknown option
     for (const OptionRow& row : option_rows) {
-        longs.push_back({row.name, no_argument, nullptr, row.letter});
+        longs.push_back({row.name, row.value ? required_argument : no_argument, nullptr, row.letter});
         shorts += row.letter;
+        if (row.value) shorts += ':';
     }
     longs.push_back({});
     opterr = 0;  // the one line below says it instead
@@ -143,8 +175,11 @@ int main(int argc, char** argv) {
         }
         const OptionRow* found = nullptr;
         for (const OptionRow& row : option_rows) {
-            if (row.letter == c) found = &row;
+            if (row.letter == (c == ':' ? optopt : c)) found = &row;
         }
+        if (c == ':' && found != nullptr)
+            return usage_error(std::string("option '--") + found->name + "' needs a value (" +
+                               found->value + ")");
         if (found == nullptr) {
             const std::string arg = argv[optind - 1];
             // A long option of ours given a value: getopt names it in optopt.
@@ -157,7 +192,12 @@ int main(int argc, char** argv) {
                                     : arg) +
                                "'");
         }
-        found->apply(options);
+        if (found->apply_value) {
+            if (const char* wrong = found->apply_value(options, optarg))
+                return usage_error(std::string("option '--") + found->name + "' " + wrong);
+        } else {
+            found->apply(options);
+        }
     }
     if (optind < argc)
         return usage_error(std::string("unexpected argument '") + argv[optind] + "'");

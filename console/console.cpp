@@ -33,7 +33,11 @@ constexpr Duration key_wait_slice = std::chrono::hours(1);
 }  // namespace
 
 Console::Console(Clock& clock, Backend& backend, AudioSink* audio, ConsoleOptions options)
-    : clock_(clock), backend_(backend), audio_(audio), options_(std::move(options)) {}
+    : clock_(clock),
+      backend_(backend),
+      audio_(audio),
+      options_(std::move(options)),
+      last_key_at_(clock_.now()) {}
 
 void Console::set_text_mode() {
     if (text_mode_set_) {
@@ -154,10 +158,14 @@ void Console::report_error(const ConsoleError& error) {
     }
     screen_.console_line_end(report_attribute);
     screen_.write_console_text("Hit any key to return to system", report_attribute);
-    wait_until(clock_.now() + report_pause);
-    keyboard_.discard_pending();
-    while (!keyboard_.read_key_now()) {
-        wait_until(clock_.now() + key_wait_slice, true);
+    try {
+        wait_until(clock_.now() + report_pause);
+        keyboard_.discard_pending();
+        while (!keyboard_.read_key_now()) {
+            wait_until(clock_.now() + key_wait_slice, true);
+        }
+    } catch (const IdleTimeout&) {
+        // Nobody there to hit the key: the report stands as it is.
     }
     screen_.console_line_end(report_attribute);
 }
@@ -188,7 +196,16 @@ void Console::wait_until(Duration deadline, bool until_key) {
             pump_deadline = std::min(pump_deadline, blink_phase_start(blink_phase(now) + 1));
         }
         tend_sound(now, pump_deadline);
+        if (options_.idle_exit) {
+            const Duration idle_end = last_key_at_ + *options_.idle_exit;
+            if (now >= idle_end) throw IdleTimeout{};
+            pump_deadline = std::min(pump_deadline, idle_end);
+        }
         backend_.pump(display(), keyboard_, pump_deadline);
+        if (keyboard_.keys_arrived() != keys_counted_) {
+            keys_counted_ = keyboard_.keys_arrived();
+            last_key_at_ = clock_.now();
+        }
         if ((until_key && keyboard_.key_waiting()) || clock_.now() >= deadline) {
             return;
         }
