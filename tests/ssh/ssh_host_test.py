@@ -456,7 +456,12 @@ def inside_the_game(host, pid):
             os.setgroups(groups)
             os.setgid(gid)
             os.setuid(uid)
-            resource.setrlimit(resource.RLIMIT_NPROC, (1, 1))
+            # The game's own limits on processes and on file sizes, as /proc gave them.
+            for name, which in (('Max processes', resource.RLIMIT_NPROC),
+                                ('Max file size', resource.RLIMIT_FSIZE)):
+                soft, hard = (resource.RLIM_INFINITY if v == 'unlimited' else int(v)
+                              for v in limits[name])
+                resource.setrlimit(which, (soft, hard))
             folders = 0
             for folder, _, files in os.walk('/'):
                 folders += 1
@@ -483,8 +488,8 @@ def inside_the_game(host, pid):
             except OSError as e:
                 if e.errno != errno.EAGAIN:
                     made.append('fork failed with %s' % e)
-            print('with the game\'s rights: nothing made in any of %d folders, no process'
-                  % folders, flush=True)
+            print('with the game\'s rights: %d folders tried, %d things made' %
+                  (folders, len(made)), flush=True)
         except Exception as e:  # the report must come back whatever happens
             made.append('the probe failed: %r' % e)
         os.write(write, '\n'.join(made).encode())
