@@ -5,6 +5,7 @@ Starts a host of its own (a user, a jail and an sshd on 127.0.0.1 on a free port
 with a host key and the shipped configuration in a temporary folder), then:
 - 50 players at once, each an `ssh -tt` client on a pseudo-terminal of ours whose
   screen pyte keeps: each sees the title, scores a guess, and Escape ends the game;
+  the host's limit being 50, one more is turned away meanwhile;
 - clients killed: each one's game and the rest of its session are gone within a second;
 - a table of attempts at more than the game, each of which must fail or change nothing;
 - from the game's own process (/proc): its root is the jail, nothing can be made or
@@ -159,7 +160,7 @@ class Host:
     def start(self):
         subprocess.run([SSH_HOST, 'start', '--port', str(self.port), '--user', self.user,
                         '--state', self.state, '--game', self.game,
-                        '--players', str(PLAYERS + KILLED + 20)], check=True)
+                        '--players', str(PLAYERS)], check=True)
         with open(os.path.join(self.state, 'ssh_host_ed25519_key.pub')) as f:
             key = f.read().split()[:2]
         with open(self.known_hosts, 'w') as f:
@@ -256,6 +257,14 @@ def many_players(host):
               (PLAYERS - len(late), PLAYERS, bytes(late[0].output[-300:]) if late else b''))
         check(len(host.games()) == PLAYERS, '%d games run for %d players' %
               (len(host.games()), PLAYERS))
+        # The host holds PLAYERS games: one more player is turned away, the others play on.
+        one_more = Client(host.ssh())
+        pump([one_more], lambda c: c.process.poll() is not None, 20)
+        check(one_more.process.returncode not in (None, 0) and not title_shown(one_more),
+              'a player beyond the host\'s limit got in: status %s, %r' %
+              (one_more.process.returncode, bytes(one_more.output[-200:])))
+        one_more.end()
+        check(len(host.games()) == PLAYERS, 'the games there went on')
         for c in clients:
             c.send(b'p')
         late = pump(clients, board_shown, 60)
