@@ -127,11 +127,10 @@ int play(const Options& options) {
         backend = std::make_unique<TerminalBackend>(clock);
     }
     const std::vector<std::filesystem::path> folders = image_folders();
-    Console console(
-        clock, *backend, audio.get(),
-        ConsoleOptions{.image_folders = folders,
-                       .high_contrast = options.high_contrast,
-                       .idle_exit = options.idle_exit});
+    Console console(clock, *backend, audio.get(),
+                    ConsoleOptions{.image_folders = folders,
+                                   .high_contrast = options.high_contrast,
+                                   .idle_exit = options.idle_exit});
     Game game{console, {}};
     try {
         run_game(game);
@@ -157,7 +156,8 @@ int main(int argc, char** argv) {
     std::vector<option> longs;
     std::string shorts = ":";  // a leading ':' tells a missing argument from an unknown option
     for (const OptionRow& row : option_rows) {
-        longs.push_back({row.name, row.value ? required_argument : no_argument, nullptr, row.letter});
+        longs.push_back(
+            {row.name, row.value ? required_argument : no_argument, nullptr, row.letter});
         shorts += row.letter;
         if (row.value) shorts += ':';
     }

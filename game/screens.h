@@ -1,7 +1,7 @@
 // The five screens. Each runs to its end and returns the screen that follows; the
 // loop in run_game() runs them, so no call chain grows from screen to screen. The
-// program ends by ProgramEnd (Escape, or no key for the console's idle limit) or ConsoleError (a failing operation), both
-// thrown through here.
+// program ends by ProgramEnd (Escape, or no key for the console's idle limit) or
+// ConsoleError (a failing operation), both thrown through here.
 #pragma once
 
 #include "game/game_state.h"
