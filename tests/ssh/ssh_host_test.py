@@ -7,6 +7,8 @@ with a host key and the shipped configuration in a temporary folder), then:
   screen pyte keeps: each sees the title, scores a guess, and Escape ends the game;
   the host's limit being 50, one more is turned away meanwhile;
 - clients killed: each one's game and the rest of its session are gone within a second;
+- a client gone silent (stopped, as behind a network that vanished): sshd's keep-alive
+  (every second here) gives it up, and its session is gone a second after that;
 - a table of attempts at more than the game, each of which must fail or change nothing;
 - from the game's own process (/proc): its root is the jail, nothing can be made or
   changed anywhere in what it sees, and its limits are in force.
@@ -37,6 +39,7 @@ TITLE_TEXT = 'the five-letter word game'
 GUESS = 'QAZXQ'  # no word of the list: the game scores it all the same, and never wins
 TILE_COLUMNS = [29, 34, 39, 44, 49]  # where each tile's letter stands, 0-based, in row 4
 TILE_ROW = 3
+KEEPALIVE_SECONDS = 1  # sshd asks a silent client every second here
 
 failures = []
 
@@ -160,7 +163,8 @@ class Host:
     def start(self):
         subprocess.run([SSH_HOST, 'start', '--port', str(self.port), '--user', self.user,
                         '--state', self.state, '--game', self.game,
-                        '--players', str(PLAYERS)], check=True)
+                        '--players', str(PLAYERS), '--keepalive', str(KEEPALIVE_SECONDS)],
+                       check=True)
         with open(os.path.join(self.state, 'ssh_host_ed25519_key.pub')) as f:
             key = f.read().split()[:2]
         with open(self.known_hosts, 'w') as f:
@@ -181,6 +185,16 @@ class Host:
         out = subprocess.run(['pgrep', '-u', self.user, '-x', 'quimble'], capture_output=True,
                              text=True).stdout
         return [int(p) for p in out.split()]
+
+    def settle(self, limit=30):
+        """Waits until no process of the user is left, not even one ended and not yet
+        collected: those count against the host's limit on games."""
+        end = time.monotonic() + limit
+        while time.monotonic() < end:
+            if subprocess.run(['pgrep', '-u', self.user], capture_output=True).returncode != 0:
+                return True
+            time.sleep(0.05)
+        return False
 
     def session_processes(self):
         """Every process of a session: the player's own and each connection's sshd."""
@@ -310,6 +324,27 @@ def killed_clients(host):
     finally:
         for c in clients:
             c.end()
+
+
+def silent_client(host):
+    c = Client(host.ssh())
+    try:
+        pump([c], title_shown, 30)
+        check(title_shown(c), 'the client to go silent saw the title')
+        session = session_of(game_of(host, c))
+        # Stopped, the client answers nothing, as when its network has gone.
+        c.process.send_signal(signal.SIGSTOP)
+        stopped_at = time.monotonic()
+        limit = 15 * KEEPALIVE_SECONDS
+        while time.monotonic() - stopped_at < limit and any(running(p) for p in session):
+            time.sleep(0.02)
+        gone_after = time.monotonic() - stopped_at
+        print('a silent client: its session was gone after %.2f s' % gone_after)
+        check(not any(running(p) for p in session),
+              'a silent client\'s session was still there after %d s' % limit)
+    finally:
+        c.process.send_signal(signal.SIGCONT)
+        c.end()
 
 
 def run(args, limit=10, env_extra=None, stdin=subprocess.DEVNULL):
@@ -497,8 +532,7 @@ def inside_the_game(host, pid):
             except OSError as e:
                 if e.errno != errno.EAGAIN:
                     made.append('fork failed with %s' % e)
-            print('with the game\'s rights: %d folders tried, %d things made' %
-                  (folders, len(made)), flush=True)
+            made.insert(0, str(folders))
         except Exception as e:  # the report must come back whatever happens
             made.append('the probe failed: %r' % e)
         os.write(write, '\n'.join(made).encode())
@@ -512,7 +546,10 @@ def inside_the_game(host, pid):
         report += data
     os.close(read)
     os.waitpid(child, 0)
-    check(report == b'', 'with the game\'s rights in its jail: %s' % report.decode())
+    lines = report.decode().split('\n')
+    print('with the game\'s rights: %s folders tried' % lines[0])
+    check(lines[0].isdigit() and int(lines[0]) > 10 and len(lines) == 1,
+          'with the game\'s rights in its jail: %s' % '; '.join(lines[1:] or lines))
 
 
 def main():
@@ -539,9 +576,11 @@ def main():
     signal.signal(signal.SIGINT, lambda *_: sys.exit(1))
     try:
         host.start()
-        many_players(host)
-        killed_clients(host)
-        attempts(host)
+        for phase in (many_players, killed_clients, silent_client, attempts):
+            settled_at = time.monotonic()
+            host.settle()
+            print('%.1f s until the last sessions were collected' % (time.monotonic() - settled_at))
+            phase(host)
     finally:
         host.stop()
     check(subprocess.run(['getent', 'passwd', host.user], capture_output=True).returncode != 0,
