@@ -2,6 +2,8 @@
 # make deb: the Debian package in build/deb.   make screens: the README's pictures.
 # make web: the game as a web page in build-web/.   make web-play: serve it here.
 # make fuzz: each fuzz target for FUZZ_SECONDS under ASan/UBSan (clang, in build-fuzz/).
+# make ssh-host PORT=N (as root): players reach the game with ssh -p N quimble@127.0.0.1
+# (docs/hosting.md); make ssh-host-stop takes it all away.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
@@ -20,7 +22,7 @@ QUIET_MAKE = $$(command -v ninja >/dev/null || echo -- --no-print-directory)
 # The screenshots are drawn with the font the package recommends, the same everywhere.
 SCREENS_FONT = /usr/share/consolefonts/Unifont-APL8x16.psf.gz
 
-.PHONY: all deps play-deps deb-deps build game play test test-sanitize fuzz install deb screens clean web-deps web web-play test-web
+.PHONY: all deps play-deps deb-deps build game play test test-sanitize fuzz install deb screens clean web-deps web web-play test-web ssh-host ssh-host-stop
 
 all: build
 
@@ -109,6 +111,15 @@ test-web: web
 	@scripts/ensure-axe
 	/usr/bin/python3 tests/web/web_test.py $(WEB_BUILD) $(BUILD)
 	/usr/bin/python3 tests/web/a11y_test.py $(WEB_BUILD)
+
+# The host's own sshd on 127.0.0.1:PORT, the player's user and its jail (scripts/ssh-host).
+ssh-host: game
+	@test -n "$(PORT)" || { echo "make ssh-host needs PORT=N, the port sshd listens on" >&2; exit 2; }
+	@scripts/ensure-deps ssh
+	scripts/ssh-host start --port $(PORT) --game $(BUILD)/quimble
+
+ssh-host-stop:
+	scripts/ssh-host stop
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WEB_BUILD) $(FUZZ_BUILD)

@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -33,33 +36,54 @@ struct Options {
     bool window = false;
     bool high_contrast = false;
     std::string announce_path;  // empty: no sentences written
+    std::optional<quimble::Duration> idle_exit;
 };
 
+// The longest --idle-exit: a day.
+constexpr double idle_exit_max_minutes = 24 * 60;
+
 // One row per option: the getopt_long entry, its line in --help, and what it does.
-// Adding an option is adding a row.
+// Adding an option is adding a row. An option with a value names it in `value` and
+// its apply() answers what is wrong with the value, or nullptr.
 struct OptionRow {
     const char* name;
     char letter;
     const char* value;  // the name of its argument in --help; nullptr: it takes none
     const char* help;
-    void (*apply)(Options&, const char* value);
+    const char* (*apply)(Options&, const char* value);
 };
+
+const char* set_idle_exit(Options& o, const char* text) {
+    char* end = nullptr;
+    const double minutes = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(minutes) || minutes <= 0 ||
+        minutes > idle_exit_max_minutes)
+        return "needs a number of minutes greater than 0 and at most 1440";
+    o.idle_exit = std::chrono::duration_cast<quimble::Duration>(
+        std::chrono::duration<double, std::ratio<60>>(minutes));
+    return nullptr;
+}
 constexpr OptionRow option_rows[] = {
     {"terminal", 't', nullptr, "play in this terminal (the default)",
-     [](Options& o, const char*) { o.window = false; }},
+     [](Options& o, const char*) -> const char* { o.window = false; return nullptr; }},
     {"window", 'w', nullptr, "play in a window of its own",
-     [](Options& o, const char*) { o.window = true; }},
-    {"mute", 'm', nullptr, "play without sound", [](Options& o, const char*) { o.mute = true; }},
+     [](Options& o, const char*) -> const char* { o.window = true; return nullptr; }},
+    {"mute", 'm', nullptr, "play without sound", 
+     [](Options& o, const char*) -> const char* { o.mute = true; return nullptr; }},
     {"high-contrast", 'c', nullptr,
      "show green as orange and brown as light blue, for red-green\n"
      "                       colour blindness (the title and the questions page\n"
      "                       still say green and brown)",
-     [](Options& o, const char*) { o.high_contrast = true; }},
+     [](Options& o, const char*) -> const char* { o.high_contrast = true; return nullptr; }},
     {"announce", 'a', "FILE",
      "write what the screen shows in sentences, one a line, to FILE\n"
      "                       (a FIFO that a speech tool reads, or a log); the game\n"
      "                       never waits for it",
-     [](Options& o, const char* value) { o.announce_path = value; }},
+     [](Options& o, const char* value) -> const char* { o.announce_path = value; return nullptr; }},
+    {"idle-exit", 'i', "MINUTES",
+     "end the game with \" Bye-bye!\" when no key has come for MINUTES\n"
+     "                       (a host's setting; 0.5 is half a minute)",
+     set_idle_exit},
     {"help", 'h', nullptr, "show this help and exit", nullptr},
     {"version", 'V', nullptr, "show the version and exit", nullptr},
 };
@@ -71,8 +95,10 @@ void print_usage() {
         stdout);
     for (const OptionRow& row : option_rows) {
         const std::string name =
-            std::string(row.name) + (row.value ? std::string(" ") + row.value : "");
-        std::printf("  -%c, --%-14s %s\n", row.letter, name.c_str(), row.help);
+            std::string(row.name) + (row.value ? std::string("=") + row.value : "");
+        // A name too long for its column has the help on the line below.
+        const char* gap = name.size() > 14 ? "\n                       " : " ";
+        std::printf("  -%c, --%-14s%s%s\n", row.letter, name.c_str(), gap, row.help);
     }
     std::fputs(
         "\nKeys: any key on the title plays, F1 shows the questions, Esc quits.\n"
@@ -129,9 +155,10 @@ int play(const Options& options, quimble::Announcer* announcer) {
         backend = std::make_unique<TerminalBackend>(clock);
     }
     const std::vector<std::filesystem::path> folders = image_folders();
-    Console console(
-        clock, *backend, audio.get(),
-        ConsoleOptions{.image_folders = folders, .high_contrast = options.high_contrast});
+    Console console(clock, *backend, audio.get(),
+                    ConsoleOptions{.image_folders = folders,
+                                   .high_contrast = options.high_contrast,
+                                   .idle_exit = options.idle_exit});
     console.set_announcer(announcer);
     Game game{console, {}};
     try {
@@ -177,12 +204,11 @@ int main(int argc, char** argv) {
         }
         const OptionRow* found = nullptr;
         for (const OptionRow& row : option_rows) {
-            if (row.letter == c) found = &row;
+            if (row.letter == (c == ':' ? optopt : c)) found = &row;
         }
-        if (c == ':') {
-            const std::string arg = argv[optind - 1];
-            return usage_error("option '" + arg + "' needs a value");
-        }
+        if (c == ':' && found != nullptr)
+            return usage_error(std::string("option '--") + found->name + "' needs a value (" +
+                               found->value + ")");
         if (found == nullptr) {
             const std::string arg = argv[optind - 1];
             // A long option of ours given a value: getopt names it in optopt.
@@ -195,7 +221,8 @@ int main(int argc, char** argv) {
                                     : arg) +
                                "'");
         }
-        found->apply(options, optarg);
+        if (const char* wrong = found->apply(options, optarg))
+            return usage_error(std::string("option '--") + found->name + "' " + wrong);
     }
     if (optind < argc)
         return usage_error(std::string("unexpected argument '") + argv[optind] + "'");

@@ -34,7 +34,11 @@ constexpr Duration key_wait_slice = std::chrono::hours(1);
 }  // namespace
 
 Console::Console(Clock& clock, Backend& backend, AudioSink* audio, ConsoleOptions options)
-    : clock_(clock), backend_(backend), audio_(audio), options_(std::move(options)) {}
+    : clock_(clock),
+      backend_(backend),
+      audio_(audio),
+      options_(std::move(options)),
+      last_key_at_(clock_.now()) {}
 
 void Console::set_text_mode() {
     if (text_mode_set_) {
@@ -159,10 +163,14 @@ void Console::report_error(const ConsoleError& error) {
     constexpr std::string_view hit_any_key = "Hit any key to return to system";
     screen_.write_console_text(hit_any_key, report_attribute);
     announce(hit_any_key);
-    wait_until(clock_.now() + report_pause);
-    keyboard_.discard_pending();
-    while (!keyboard_.read_key_now()) {
-        wait_until(clock_.now() + key_wait_slice, true);
+    try {
+        wait_until(clock_.now() + report_pause);
+        keyboard_.discard_pending();
+        while (!keyboard_.read_key_now()) {
+            wait_until(clock_.now() + key_wait_slice, true);
+        }
+    } catch (const IdleTimeout&) {
+        // Nobody there to hit the key: the report stands as it is.
     }
     screen_.console_line_end(report_attribute);
 }
@@ -207,6 +215,11 @@ void Console::wait_until(Duration deadline, bool until_key) {
             pump_deadline = std::min(pump_deadline, blink_phase_start(blink_phase(now) + 1));
         }
         tend_sound(now, pump_deadline);
+        if (options_.idle_exit) {
+            const Duration idle_end = last_key_at_ + *options_.idle_exit;
+            if (now >= idle_end) throw IdleTimeout{};
+            pump_deadline = std::min(pump_deadline, idle_end);
+        }
         // A sentence waits for a frame interval of pumping, within which a back end
         // shows the page as it stood when the sentence was said.
         for (Sentence& s : unsaid_) {
@@ -217,6 +230,10 @@ void Console::wait_until(Duration deadline, bool until_key) {
                 std::min(pump_deadline, *unsaid_.front().pumped_from + FrameGate::frame_interval);
         }
         backend_.pump(display(), keyboard_, pump_deadline);
+        if (keyboard_.keys_arrived() != keys_counted_) {
+            keys_counted_ = keyboard_.keys_arrived();
+            last_key_at_ = clock_.now();
+        }
         if (!unsaid_.empty()) tell(clock_.now());
         if ((until_key && keyboard_.key_waiting()) || clock_.now() >= deadline) {
             return;

@@ -46,6 +46,9 @@ struct ConsoleOptions {
     Duration tone_catch_up = std::chrono::milliseconds(16);
     // The sound device is kept ready this long after the last tone ends.
     Duration sound_linger = std::chrono::seconds(3);
+    // With no key for this long (counted from the start, then from the last key), every
+    // wait throws IdleTimeout. None: the game waits for ever, as the PC did.
+    std::optional<Duration> idle_exit = std::nullopt;
 };
 
 class Console {
@@ -100,7 +103,7 @@ public:
     void finish();
 
     // The one place that waits: pumps the back end until `deadline`, or until a key
-    // is waiting when `until_key` is set.
+    // is waiting when `until_key` is set. Throws IdleTimeout (see ConsoleOptions).
     void wait_until(Duration deadline, bool until_key = false);
     Display display();
 
@@ -157,6 +160,8 @@ private:
     };
     Announcer* announcer_ = nullptr;
     std::deque<Sentence> unsaid_;
+    Duration last_key_at_;                 // or the start, for idle_exit
+    std::uint64_t keys_counted_ = 0;       // keyboard_.keys_arrived() at last_key_at_
 };
 
 }  // namespace quimble

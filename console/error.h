@@ -68,6 +68,10 @@ struct ConsoleError {
 // Thrown by end_program(): the program ends with exit status 0, leaving the screen as it is.
 struct ProgramEnd {};
 
+// Thrown by any wait once no key has come for ConsoleOptions::idle_exit: the player
+// has gone, and the game says goodbye as at the title (run_game catches it).
+struct IdleTimeout {};
+
 [[noreturn]] void raise_error(int number, const CallSite& site);
 
 }  // namespace quimble

@@ -181,6 +181,7 @@ std::optional<KeyEvent> bios_key(char unshifted, KeyModifiers mods) {
 }
 
 bool Keyboard::push(KeyEvent key) {
+    ++keys_arrived_;
     if (buffer_.size() >= capacity) {
         return false;  // as the BIOS does: the key is lost
     }

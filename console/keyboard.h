@@ -114,6 +114,8 @@ public:
     // A key arrives (oldest is delivered first). False when the buffer was full and
     // the key is dropped. A soft-key text being delivered takes no room in it.
     bool push(KeyEvent key);
+    // How many keys have arrived so far, the dropped ones too: a player is there.
+    std::uint64_t keys_arrived() const { return keys_arrived_; }
 
     // "" when nothing is waiting; one character for a character key or the next byte of
     // a soft-key text; code 0 and the scan code for a recognised special key.
@@ -136,6 +138,7 @@ private:
     std::array<std::string, 12> soft_keys_;     // F1-F12
     std::string expansion_;                     // unread rest of the text being delivered
     std::optional<std::uint8_t> last_special_;  // scan code of the special key just taken
+    std::uint64_t keys_arrived_ = 0;
 };
 
 }  // namespace quimble

@@ -2,13 +2,15 @@
 
 #include <cmath>
 
+#include "console/console.h"
+
 namespace quimble {
 
 int whole(float value) {
     return static_cast<int>(std::nearbyint(value));
 }
 
-void run_game(Game& game) {
+void run_game(Game& game) try {
     for (Screen screen = Screen::title;;) {
         switch (screen) {
             case Screen::title:
@@ -28,6 +30,8 @@ void run_game(Game& game) {
                 break;
         }
     }
+} catch (const IdleTimeout&) {
+    say_bye_bye(game.console);
 }
 
 }  // namespace quimble

@@ -1,7 +1,7 @@
 // The five screens. Each runs to its end and returns the screen that follows; the
 // loop in run_game() runs them, so no call chain grows from screen to screen. The
-// program ends by ProgramEnd (Escape) or ConsoleError (a failing operation), both
-// thrown through here.
+// program ends by ProgramEnd (Escape, or no key for the console's idle limit) or
+// ConsoleError (a failing operation), both thrown through here.
 #pragma once
 
 #include "game/game_state.h"
@@ -23,8 +23,12 @@ Screen run_puzzle(Game& game);
 Screen run_win(Game& game);
 Screen run_loss(Game& game);
 
-// Runs screens from the title until the program ends (by exception).
+// Runs screens from the title until the program ends (by exception). A console's
+// IdleTimeout ends it as Escape at the title does.
 [[noreturn]] void run_game(Game& game);
+
+// The title's way out: " Bye-bye!" in white on black on a clear page, then end_program().
+[[noreturn]] void say_bye_bye(Console& con);
 
 // A single-precision number used as a row, column, colour or index: nearest, halves to even.
 int whole(float value);

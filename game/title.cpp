@@ -12,6 +12,15 @@ const std::string f1_text(1, static_cast<char>(219));  // F1's soft-key text: a 
 const std::string escape_text(1, static_cast<char>(27));
 }  // namespace
 
+void say_bye_bye(Console& con) {
+    con.set_colours(15, 0);
+    con.clear_screen();
+    con.write_line(" Bye-bye!");
+    con.write_line("");
+    con.announce("Bye-bye!");
+    con.end_program();
+}
+
 Screen run_title(Game& game) {
     Console& con = game.console;
     GameState& state = game.state;
@@ -27,14 +36,7 @@ Screen run_title(Game& game) {
     for (;;) {
         state.title_key = con.poll_key();
         if (state.title_key == f1_text) return Screen::faq;
-        if (state.title_key == escape_text) {
-            con.set_colours(15, 0);
-            con.clear_screen();
-            con.write_line(" Bye-bye!");
-            con.write_line("");
-            con.announce("Bye-bye!");
-            con.end_program();
-        }
+        if (state.title_key == escape_text) say_bye_bye(con);
         if (!state.title_key.empty()) return Screen::puzzle;
     }
 }

@@ -79,6 +79,26 @@ TEST_F(FlowTest, FaqThenSixWrongAttemptsShowTheWordThenAFreshPuzzle) {
     EXPECT_TRUE(fresh_board(page_of(console.screen())));
 }
 
+// A player who has gone: with an idle limit, the game ends the title's way once no key
+// has come for that long, wherever it waits (here halfway through a guess).
+TEST_F(FlowTest, NoKeyForTheIdleLimitEndsWithByeBye) {
+    VirtualClock clock2;
+    HeadlessBackend backend2{clock2};
+    backend2.set_idle_limit(1h);
+    ConsoleOptions options = options_for(folder);
+    options.idle_exit = 30s;
+    Console console2{clock2, backend2, nullptr, options};
+    Game game2{console2, {}};
+    backend2.press_at(20s, KeyEvent::character('p'));
+    backend2.press_at(45s, KeyEvent::character('a'));
+    EXPECT_THROW(run_game(game2), ProgramEnd);
+    EXPECT_EQ(clock2.now(), 75s);
+    const Page page = page_of(console2.screen());
+    EXPECT_EQ(row_text(page, 1, 1, 10), " Bye-bye! ");
+    EXPECT_EQ(cell_of(page, 1, 2).attribute, 0x0F);
+    EXPECT_EQ(console2.cursor_row(), 3);
+}
+
 TEST_F(FlowTest, TheSecretWordWinsThenAKeyGivesAFreshPuzzle) {
     // A first run up to the first attempt tells the word this clock reading draws.
     run();

@@ -570,6 +570,26 @@ TEST_F(EndToEnd, TitlePictureThenEscapeSaysByeByeOnTheMainScreen) {
     EXPECT_EQ(game.errors(), "");
 }
 
+// With --idle-exit, a game left alone ends as Escape at the title ends it; a key in
+// between starts the count again.
+TEST_F(EndToEnd, IdleExitEndsAGameLeftAloneWithByeBye) {
+    PtyGame game;
+    // 0.05 minutes: 3 s.
+    if (!game.start({.arguments = {"--mute", "--idle-exit", "0.05"}}))
+        GTEST_SKIP() << game.failure();
+    ASSERT_TRUE(title_shown(game));
+    const auto started = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(1500ms);
+    game.send("p");  // a puzzle starts, and the count again
+    ASSERT_TRUE(exited_with(game.wait_for_end(), 0));
+    const auto lasted = std::chrono::steady_clock::now() - started;
+    EXPECT_GT(lasted, 4400ms) << "the key did not start the count again";
+    EXPECT_LT(lasted, 9s);
+    EXPECT_EQ(row_text(game.screens().main, 0, 80), " Bye-bye!");
+    EXPECT_EQ(game.screens().main.at(0, 1).fg, white);
+    EXPECT_EQ(game.errors(), "");
+}
+
 // In a terminal larger than the page: the page centred, black around.
 TEST_F(EndToEnd, GuessShowsInTheFieldAndOnTheFirstTileRowThenEscapeEnds) {
     PtyGame game;
@@ -960,6 +980,11 @@ TEST(EndToEndPlain, HelpVersionAndWrongOptions) {
         {{"-m", "stray"}, 2, "'stray'"},
         {{"--", "-m"}, 2, "'-m'"},
         {{"--mute=yes"}, 2, "option '--mute' takes no argument"},
+        {{"--idle-exit"}, 2, "option '--idle-exit' needs a value (MINUTES)"},
+        {{"--idle-exit=0"}, 2, "option '--idle-exit' needs a number of minutes"},
+        {{"-i", "ten"}, 2, "option '--idle-exit' needs a number of minutes"},
+        {{"--idle-exit=1441"}, 2, "at most 1440"},
+        {{"--idle-exit=2x"}, 2, "option '--idle-exit' needs a number of minutes"},
     };
     for (const auto& c : cases) {
         PtyGame game;
