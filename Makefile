@@ -48,8 +48,10 @@ build: deps $(BUILD)/CMakeCache.txt
 	@cmake $(BUILD) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) $(QUIET_MAKE)
 
+# One line of progress, then the count and each skip with its reason; the log is in
+# $(BUILD)/test.log and each failed test's output is shown.
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@scripts/run-tests $(BUILD) $(JOBS)
 
 test-sanitize: deps
 	@echo "Configuring $(SANITIZE_BUILD)/"
@@ -57,7 +59,7 @@ test-sanitize: deps
 	  -DCMAKE_BUILD_TYPE=Debug -DQUIMBLE_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) $(QUIET_MAKE)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+	  scripts/run-tests $(SANITIZE_BUILD) $(JOBS)
 
 fuzz:
 	@scripts/ensure-deps fuzz
