@@ -82,7 +82,8 @@ deb: deb-deps
 	cd $(BUILD)/deb/quimble-$(VERSION) && \
 	  DEB_BUILD_OPTIONS="$(DEB_BUILD_OPTIONS)" dpkg-buildpackage -b -us -uc -j$(JOBS)
 	lintian --fail-on error,warning $(BUILD)/deb/quimble_$(VERSION)*.deb
-	@ls $(BUILD)/deb/*.deb
+	@echo "Install it with: sudo apt-get install ./$$(ls $(BUILD)/deb/quimble_$(VERSION)_*.deb)"
+	@echo "(quimble-dbgsym beside it holds only the debug symbols)"
 
 # Redraws docs/screens/*.png from scripted games; fails when one of them changed.
 screens: deps $(BUILD)/CMakeCache.txt

@@ -42,9 +42,10 @@ constexpr OptionRow option_rows[] = {
     {"window", 'w', "play in a window of its own", [](Options& o) { o.window = true; }},
     {"mute", 'm', "play without sound", [](Options& o) { o.mute = true; }},
     {"high-contrast", 'c',
-     "show green as orange and brown as light blue, for red-green\n"
-     "                       colour blindness (the title and the questions page\n"
-     "                       still say green and brown)",
+     "show green as orange and brown as light blue, for\n"
+     "                       red-green colour blindness (the words stay: the title\n"
+     "                       says GREEN and BROWN, the questions page White and\n"
+     "                       orange)",
      [](Options& o) { o.high_contrast = true; }},
     {"help", 'h', "show this help and exit", nullptr},
     {"version", 'V', "show the version and exit", nullptr},
@@ -60,7 +61,9 @@ void print_usage() {
     }
     std::fputs(
         "\nKeys: any key on the title plays, F1 shows the questions, Esc quits.\n"
-        "Exit status: 0 when the game ends, 1 when it cannot run here, 2 for a wrong option.\n",
+        "Exit status: 0 when the game ends, also after the report of a missing picture;\n"
+        "1 when it cannot run here (no terminal, one that cannot move the cursor, no\n"
+        "window) or the terminal goes away; 2 for a wrong option or an argument.\n",
         stdout);
 }
 
