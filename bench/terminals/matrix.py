@@ -73,7 +73,6 @@ TERMINALS = [
     ('screen', 'screen', 'screen', 'screen', {}),
     ('screen, maptimeout 10', 'screen', 'screen', 'screen', {'.screenrc': 'maptimeout 10\n'}),
     ('screen, defbce on', 'screen', 'screen', 'screen', {'.screenrc': 'defbce on\n'}),
-    ('screen, altscreen on', 'screen', 'screen', 'screen', {'.screenrc': 'altscreen on\n'}),
 ]
 
 
