@@ -50,8 +50,10 @@ build: deps $(BUILD)/CMakeCache.txt
 	@cmake $(BUILD) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) $(QUIET_MAKE)
 
+# One line of progress, then the count and each skip with its reason; the log is in
+# $(BUILD)/test.log and each failed test's output is shown.
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@scripts/run-tests $(BUILD) $(JOBS)
 
 test-sanitize: deps
 	@echo "Configuring $(SANITIZE_BUILD)/"
@@ -59,7 +61,7 @@ test-sanitize: deps
 	  -DCMAKE_BUILD_TYPE=Debug -DQUIMBLE_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) $(QUIET_MAKE)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+	  scripts/run-tests $(SANITIZE_BUILD) $(JOBS)
 
 fuzz:
 	@scripts/ensure-deps fuzz
@@ -82,7 +84,8 @@ deb: deb-deps
 	cd $(BUILD)/deb/quimble-$(VERSION) && \
 	  DEB_BUILD_OPTIONS="$(DEB_BUILD_OPTIONS)" dpkg-buildpackage -b -us -uc -j$(JOBS)
 	lintian --fail-on error,warning $(BUILD)/deb/quimble_$(VERSION)*.deb
-	@ls $(BUILD)/deb/*.deb
+	@echo "Install it with: sudo apt-get install ./$$(ls $(BUILD)/deb/quimble_$(VERSION)_*.deb)"
+	@echo "(quimble-dbgsym beside it holds only the debug symbols)"
 
 # Redraws docs/screens/*.png from scripted games; fails when one of them changed.
 screens: deps $(BUILD)/CMakeCache.txt

@@ -68,12 +68,13 @@ constexpr OptionRow option_rows[] = {
      [](Options& o, const char*) -> const char* { o.window = false; return nullptr; }},
     {"window", 'w', nullptr, "play in a window of its own",
      [](Options& o, const char*) -> const char* { o.window = true; return nullptr; }},
-    {"mute", 'm', nullptr, "play without sound", 
+    {"mute", 'm', nullptr, "play without sound",
      [](Options& o, const char*) -> const char* { o.mute = true; return nullptr; }},
     {"high-contrast", 'c', nullptr,
-     "show green as orange and brown as light blue, for red-green\n"
-     "                       colour blindness (the title and the questions page\n"
-     "                       still say green and brown)",
+     "show green as orange and brown as light blue, for\n"
+     "                       red-green colour blindness (the words stay: the title\n"
+     "                       says GREEN and BROWN, the questions page White and\n"
+     "                       orange)",
      [](Options& o, const char*) -> const char* { o.high_contrast = true; return nullptr; }},
     {"announce", 'a', "FILE",
      "write what the screen shows in sentences, one a line, to FILE\n"
@@ -102,7 +103,10 @@ void print_usage() {
     }
     std::fputs(
         "\nKeys: any key on the title plays, F1 shows the questions, Esc quits.\n"
-        "Exit status: 0 when the game ends, 1 when it cannot run here, 2 for a wrong option.\n",
+        "Exit status: 0 when the game ends, also after the report of a missing picture;\n"
+        "1 when it cannot run here (no terminal, one that cannot move the cursor, no\n"
+        "window, an --announce file that cannot be opened) or the terminal goes away;\n"
+        "2 for a wrong option or an argument.\n",
         stdout);
 }
 

@@ -71,8 +71,8 @@ TERMINALS = [
     ('tmux, escape-time 10, status off', 'tmux', 'tmux', 'tmux',
      {'.tmux.conf': 'set -sg escape-time 10\nset -g status off\n'}),
     ('screen', 'screen', 'screen', 'screen', {}),
-    ('screen, defbce/altscreen on, maptimeout 10', 'screen', 'screen', 'screen',
-     {'.screenrc': 'defbce on\naltscreen on\nmaptimeout 10\n'}),
+    ('screen, maptimeout 10', 'screen', 'screen', 'screen', {'.screenrc': 'maptimeout 10\n'}),
+    ('screen, defbce on', 'screen', 'screen', 'screen', {'.screenrc': 'defbce on\n'}),
 ]
 
 
@@ -337,11 +337,13 @@ def row_scored(image, grid, attempt):
 
 
 def ink_count(image, grid, row, first_column, last_column):
-    """Pixels in a run of cells that differ from that run's own background."""
+    """Pixels in a run of cells clearly brighter than that run's own background: the
+    prompt is light cyan on blue, and the dark dots GNU screen leaves in its place
+    while it is blinked off are not the prompt."""
     flat = [p for c in range(first_column, last_column + 1) for line in
             grid.pixels(image, row, c, inset=1) for p in line]
     background = max(set(flat), key=flat.count)
-    return sum(distance(p, background) > 40 for p in flat)
+    return sum(sum(p) - sum(background) > 120 for p in flat)
 
 
 # ---------------------------------------------------------------- running

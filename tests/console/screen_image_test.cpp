@@ -425,7 +425,7 @@ TEST_F(ImageFolder, FirstFolderWithTheFileWins) {
 TEST(ScreenImageCorpus, EveryFileLoads) {
     const fs::path corpus = fs::path(QUIMBLE_TESTDATA) / "bsave";
     if (!fs::is_directory(corpus)) {
-        GTEST_SKIP() << corpus << " not present";
+        GTEST_SKIP() << "no optional test data at " << corpus.string();
     }
     int tried = 0;
     for (const auto& entry : fs::directory_iterator(corpus)) {

@@ -702,7 +702,7 @@ TEST(PictureTool, CompileDecompileThroughFiles) {
 // Real files of the screen-image kind, many of them not text screens at all.
 TEST(PictureTool, RealImageFilesDecompileOrFailCleanly) {
     const fs::path folder = fs::path(QUIMBLE_TESTDATA) / "bsave";
-    if (!fs::is_directory(folder)) GTEST_SKIP() << "no test data at " << folder;
+    if (!fs::is_directory(folder)) GTEST_SKIP() << "no optional test data at " << folder.string();
     int seen = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();

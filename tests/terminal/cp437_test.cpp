@@ -13,7 +13,7 @@ TEST(Cp437, MatchesTheReferenceTable) {
     const std::filesystem::path file = std::filesystem::path(QUIMBLE_TESTDATA) / "cp437.txt";
     std::ifstream in(file);
     if (!in) {
-        GTEST_SKIP() << "no " << file;
+        GTEST_SKIP() << "no optional test data at " << file.string();
     }
     int rows = 0;
     for (std::string line; std::getline(in, line);) {

@@ -1007,7 +1007,7 @@ TEST(EndToEndPlain, HelpVersionAndWrongOptions) {
 // an empty folder finds its title and questions pictures in its own data folder.
 TEST_F(EndToEnd, AnInstalledCopyFindsItsPictures) {
     const char* installed = std::getenv("QUIMBLE_INSTALLED_GAME");
-    if (installed == nullptr) GTEST_SKIP() << "QUIMBLE_INSTALLED_GAME is not set";
+    if (installed == nullptr) GTEST_SKIP() << "run by relocated_games_layout_install";
     PtyGame game;
     if (!game.start({.program = installed})) GTEST_SKIP() << game.failure();
     ASSERT_TRUE(title_shown(game)) << row_text(game.screens().alternate, 0, 80);
