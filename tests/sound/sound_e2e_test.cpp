@@ -187,7 +187,7 @@ public:
         }
         ::close(fds[0]);
         if (number.find('\n') != std::string::npos)
-            name_ = ":" + number.substr(0, number.find('\n'));
+            name_ = number.substr(0, number.find('\n')).insert(0, 1, ':');
     }
     ~OwnDisplay() {
         if (pid_ > 0) {
