@@ -178,7 +178,7 @@ ImportResult import_bin(const ArtBytes& file, const Sauce& sauce, Page& page) {
         result.warnings.push_back("bright backgrounds show as blinking characters");
     }
     Canvas canvas(page, width);
-    std::array<std::uint8_t, screen_columns * 2> row{};
+    std::array<std::uint8_t, std::size_t{screen_columns} * 2> row{};
     const std::size_t shown_bytes = std::min<std::uint64_t>(width, screen_columns) * 2;
     for (std::uint64_t r = 0; r < std::min<std::uint64_t>(height, screen_rows); ++r) {
         const std::uint64_t from = r * row_bytes;
@@ -471,7 +471,8 @@ private:
 
     Page& page_;
     std::uint64_t width_;
-    std::array<std::uint32_t, screen_rows * screen_columns> written_at_{};  // clears before
+    std::array<std::uint32_t, std::size_t{screen_rows} * screen_columns>
+        written_at_{};  // clears before
     std::uint32_t clears_ = 0;
     std::uint8_t cleared_attribute_ = pad_attribute;
     std::uint64_t row_ = 0;

@@ -140,7 +140,8 @@ void print_sweep(const char* title, const SweepResult& r) {
     std::printf("%s\n", title);
     std::printf("  sweep: %lld steps (%.4f s), gaps %lld steps, %+.3f %% against 2300\n",
                 static_cast<long long>(steps), seconds(step_time(steps)),
-                static_cast<long long>(r.gap_steps), 100.0 * static_cast<double>(steps - 2300) / 2300.0);
+                static_cast<long long>(r.gap_steps),
+                100.0 * static_cast<double>(steps - 2300) / 2300.0);
     std::printf("  the last call returned %.4f s after the first tone started (%.4f s due)\n",
                 seconds(r.call_time), seconds(step_time(2297)));
     std::printf("  the latest wake from a sleep: %.3f ms; %d wakes more than 1 ms late\n",

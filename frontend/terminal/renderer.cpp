@@ -104,7 +104,7 @@ struct CellLook {
 CellLook look_of(const Frame& frame, int index, const TerminalTraits& traits, bool blinking) {
     const Attribute attribute{frame.page[2 * index + 1]};
     const bool hidden = blinking && attribute.glyph_hidden(frame.blink_visible);
-    const std::uint8_t glyph = hidden ? 0x20 : frame.page[2 * index];
+    const std::uint8_t glyph = hidden ? 0x20 : frame.page[2 * static_cast<std::size_t>(index)];
     return {
         glyph,
         is_blank(glyph) ? any_colour : cell_colour(frame, attribute.foreground(), traits, false),

@@ -18,7 +18,7 @@ constexpr const char* key_capabilities[] = {
 
 // tigetstr answers (char*)-1 for a name that is no string capability, 0 for absent.
 bool present(const char* s) {
-    return s != nullptr && s != reinterpret_cast<char*>(-1);
+    return s != nullptr && s != reinterpret_cast<char*>(-1);  // NOLINT(performance-no-int-to-ptr)
 }
 
 }  // namespace

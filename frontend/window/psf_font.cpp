@@ -66,7 +66,8 @@ void read_psf2_table(std::span<const std::uint8_t> b, std::size_t at, PsfFont& f
 }  // namespace
 
 std::span<const std::uint8_t> PsfFont::row(int index, int y) const {
-    const auto at = static_cast<std::size_t>((index * height + y) * row_bytes);
+    const auto at =
+        static_cast<std::size_t>(index * height + y) * static_cast<std::size_t>(row_bytes);
     return std::span(bitmaps).subspan(at, static_cast<std::size_t>(row_bytes));
 }
 

@@ -43,7 +43,7 @@ TEST(PngFile, ChunksAreWholeAndThePixelsComeBack) {
     }
     EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
 
-    std::vector<std::uint8_t> raw(2 * (1 + 3 * 3));
+    std::vector<std::uint8_t> raw(std::size_t{2} * (1 + 3 * 3));
     uLongf raw_size = raw.size();
     ASSERT_EQ(uncompress(raw.data(), &raw_size, idat.data(), static_cast<uLong>(idat.size())),
               Z_OK);
