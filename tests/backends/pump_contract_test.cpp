@@ -155,7 +155,8 @@ public:
         Uint32 pixel;
         std::memcpy(&pixel,
                     static_cast<const std::uint8_t*>(surface->pixels) +
-                        static_cast<std::ptrdiff_t>(y) * surface->pitch + x * 4,
+                        static_cast<std::ptrdiff_t>(y) * surface->pitch +
+                        static_cast<std::ptrdiff_t>(x) * 4,
                     sizeof pixel);
         Rgb c{};
         rgb_of_(pixel, surface->format, &c.r, &c.g, &c.b);
