@@ -22,6 +22,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 namespace quimble {
 
@@ -523,36 +524,16 @@ std::size_t KeyDecoder::decode_csi(std::string_view s, std::size_t body, bool al
 
 // A character typed beyond ASCII: its code page 437 byte if it has one there.
 std::size_t KeyDecoder::decode_utf8(std::string_view s, bool settle, std::vector<KeyEvent>& out) {
-    const auto lead = static_cast<unsigned char>(s[0]);
-    std::size_t length = 0;
-    char32_t c = 0;
-    char32_t smallest = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, c = lead & 0x1F, smallest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, c = lead & 0x0F, smallest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, c = lead & 0x07, smallest = 0x10000;
-    } else {
-        return 1;  // a stray continuation or an invalid lead byte
+    const Utf8Read read = read_utf8(s);
+    if (read.cut_off) {
+        return settle ? s.size() : wait(true);
     }
-    for (std::size_t k = 1; k < length; ++k) {
-        if (k == s.size()) {
-            return settle ? s.size() : wait(true);
-        }
-        const auto b = static_cast<unsigned char>(s[k]);
-        if ((b & 0xC0) != 0x80) {
-            return k;
-        }
-        c = (c << 6) | (b & 0x3F);
+    // Only the upper half: the pictures of the control codes are not typed characters.
+    if (const auto byte = read.code_point ? cp437_byte(*read.code_point) : std::nullopt;
+        byte && *byte >= 0x80) {
+        out.push_back(KeyEvent::character(*byte));
     }
-    if (c >= smallest && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF)) {
-        // Only the upper half: the pictures of the control codes are not typed characters.
-        if (auto byte = cp437_byte(c); byte && *byte >= 0x80) {
-            out.push_back(KeyEvent::character(*byte));
-        }
-    }
-    return length;
+    return read.length;
 }
 
 // Pasted text is not typing: everything up to the first end marker goes, however
