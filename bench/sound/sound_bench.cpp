@@ -155,7 +155,7 @@ void analyse(const std::filesystem::path& file, const AudioTiming& timing,
     std::vector<float> s;
     float v;
     while (in.read(reinterpret_cast<char*>(&v), sizeof v)) s.push_back(v);
-    const int rate = timing.sample_rate;
+    const int rate = timing.sample_rate_hz;
     std::printf("  disk file: %zu samples at %d Hz (%.3f s)\n", s.size(), rate,
                 static_cast<double>(s.size()) / rate);
 
@@ -271,7 +271,7 @@ int main(int argc, char** argv) {
     sink.reset();  // closes the file
     print_sweep("with the disk driver", r);
     std::printf("  device: %d Hz, %d frames a buffer; latency aimed at %.2f ms\n",
-                timing.sample_rate, timing.buffer_frames, 1e3 * seconds(timing.latency));
+                timing.sample_rate_hz, timing.buffer_frames, 1e3 * seconds(timing.latency));
     std::printf(
         "  lag from the console's clock to the device: %.2f to %.2f ms over %lld callbacks, "
         "%lld hard re-anchors\n",
@@ -280,10 +280,10 @@ int main(int argc, char** argv) {
     std::printf("  eased by %lld samples in all (skipped where the device ran slow)\n",
                 static_cast<long long>(timing.eased_samples));
     std::printf("  the device took %.3f s of samples in %.3f s (%+.2f %%)\n",
-                static_cast<double>(timing.callbacks) * timing.buffer_frames / timing.sample_rate,
+                static_cast<double>(timing.callbacks) * timing.buffer_frames / timing.sample_rate_hz,
                 seconds(closed - opened),
                 100.0 * (static_cast<double>(timing.callbacks) * timing.buffer_frames /
-                             timing.sample_rate / seconds(closed - opened) -
+                             timing.sample_rate_hz / seconds(closed - opened) -
                          1.0));
     analyse(file, timing, tones, r.eased_in_sweep);
     std::filesystem::remove(file);
