@@ -1,3 +1,4 @@
+// The loop that runs the screens in turn, and the one rounding of the game's numbers.
 #include "game/screens.h"
 
 #include <cmath>

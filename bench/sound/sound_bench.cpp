@@ -279,12 +279,13 @@ int main(int argc, char** argv) {
         static_cast<long long>(timing.callbacks), static_cast<long long>(timing.reanchors));
     std::printf("  eased by %lld samples in all (skipped where the device ran slow)\n",
                 static_cast<long long>(timing.eased_samples));
-    std::printf("  the device took %.3f s of samples in %.3f s (%+.2f %%)\n",
-                static_cast<double>(timing.callbacks) * timing.buffer_frames / timing.sample_rate_hz,
-                seconds(closed - opened),
-                100.0 * (static_cast<double>(timing.callbacks) * timing.buffer_frames /
-                             timing.sample_rate_hz / seconds(closed - opened) -
-                         1.0));
+    std::printf(
+        "  the device took %.3f s of samples in %.3f s (%+.2f %%)\n",
+        static_cast<double>(timing.callbacks) * timing.buffer_frames / timing.sample_rate_hz,
+        seconds(closed - opened),
+        100.0 * (static_cast<double>(timing.callbacks) * timing.buffer_frames /
+                     timing.sample_rate_hz / seconds(closed - opened) -
+                 1.0));
     analyse(file, timing, tones, r.eased_in_sweep);
     std::filesystem::remove(file);
     return 0;

@@ -1,3 +1,5 @@
+// The game's thread appends tones under a lock; the device's callback maps its samples
+// onto the console's clock, a buffer and a margin behind it, and renders that span.
 #include "frontend/audio/audio_feed.h"
 
 #include <algorithm>

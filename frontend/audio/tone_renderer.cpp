@@ -1,3 +1,5 @@
+// The square waves, band-limited by PolyBLEP so high tones do not alias, and the
+// short ramps that keep starts and stops from clicking.
 #include "frontend/audio/tone_renderer.h"
 
 #include <algorithm>
@@ -25,8 +27,9 @@ double blep(double t, double dt) {
 ToneRenderer::ToneRenderer(int sample_rate_hz, float volume)
     : sample_rate_hz_(sample_rate_hz),
       volume_(volume),
-      ramp_samples_(std::max(1, static_cast<int>(std::lround(
-                                    sample_rate_hz * std::chrono::duration<double>(ramp).count())))) {}
+      ramp_samples_(std::max(
+          1, static_cast<int>(
+                 std::lround(sample_rate_hz * std::chrono::duration<double>(ramp).count())))) {}
 
 std::int64_t ToneRenderer::sample_at(Duration t) const {
     const std::int64_t ns = std::max<std::int64_t>(0, t.count());

@@ -1,3 +1,5 @@
+// The colour codes of each mode, the cheapest cursor moves, and the diff of the page
+// against the mirror of what the terminal shows.
 #include "frontend/terminal/renderer.h"
 
 #include <algorithm>

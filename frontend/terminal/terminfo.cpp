@@ -1,3 +1,5 @@
+// libtinfo's answers for the traits the renderer relies on and the key strings the
+// decoder takes in; everything else of the entry is left unread.
 #include "frontend/terminal/terminfo.h"
 
 #include <cstdlib>

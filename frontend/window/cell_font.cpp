@@ -1,3 +1,5 @@
+// The glyphs of the line graphics, blocks and shades drawn by rule, so neighbours join
+// whatever font is installed; the rest copied from the console font when there is one.
 #include "frontend/window/cell_font.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// PSF 1 and 2 headers and Unicode tables, checked against the file's length before any
+// glyph is read, so a broken font gives a reason and never a read past its end.
 #include "frontend/window/psf_font.h"
 
 #include <zlib.h>
