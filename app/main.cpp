@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -102,21 +103,16 @@ int play(const Options& options) {
         clock, *backend, audio.get(),
         ConsoleOptions{.image_folders = folders, .high_contrast = options.high_contrast});
     Game game{console, {}};
+    // Said once the terminal is given back, and also when the window closed or the
+    // terminal went away at the report.
+    std::optional<ConsoleError> failure;
     try {
-        run_game(game);
-    } catch (const ProgramEnd&) {
-        console.finish();
-    } catch (const ConsoleError& error) {
-        try {
-            console.report_error(error);
-            console.finish();
-        } catch (...) {
-            // The window closed or the terminal went away at the report: still say why.
-            explain_missing_picture(error, folders);
-            throw;
-        }
-        explain_missing_picture(error, folders);
+        play_to_the_end(game, [&](const ConsoleError& error) { failure = error; });
+    } catch (...) {
+        if (failure) explain_missing_picture(*failure, folders);
+        throw;
     }
+    if (failure) explain_missing_picture(*failure, folders);
     return 0;
 }
 

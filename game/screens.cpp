@@ -1,7 +1,10 @@
-// The loop that runs the screens in turn, and the one rounding of the game's numbers.
+// The loop that runs the screens in turn, its end as every program ends it, and the one
+// rounding of the game's numbers.
 #include "game/screens.h"
 
 #include <cmath>
+
+#include "console/console.h"
 
 namespace quimble {
 
@@ -28,6 +31,18 @@ void run_game(Game& game) {
                 screen = run_loss(game);
                 break;
         }
+    }
+}
+
+void play_to_the_end(Game& game, const std::function<void(const ConsoleError&)>& on_failure) {
+    try {
+        run_game(game);
+    } catch (const ProgramEnd&) {
+        game.console.finish();
+    } catch (const ConsoleError& error) {
+        on_failure(error);
+        game.console.report_error(error);
+        game.console.finish();
     }
 }
 
