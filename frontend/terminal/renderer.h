@@ -108,6 +108,17 @@ private:
         friend bool operator==(const Shown&, const Shown&) = default;
     };
     Shown wanted(const Frame& frame, int index) const;
+    // Whether a cell that shows `shown` already shows `cell` (a blank's foreground is any).
+    static bool shows(const Shown& shown, const Shown& cell);
+    // The notice for a terminal too small for the page, in place of it.
+    void show_notice(std::string& out);
+    // Whether most cells of the page differ from what the terminal shows.
+    bool mostly_new(const Frame& frame) const;
+    // The page's cell at (row, column) drawn with those like it that follow, by an erase
+    // of a run of blanks or by writing it (and a repeat): each returns how many cells it
+    // drew; erase_blanks 0 when an erase is not the cheaper way.
+    int erase_blanks(const Frame& frame, int row, int column, const Shown& cell, std::string& out);
+    int write_cells(const Frame& frame, int row, int column, const Shown& cell, std::string& out);
     void move_to(int row, int column, std::string& out);
     void set_colours(const Shown& cell, std::string& out);
     void clear(std::string& out);
