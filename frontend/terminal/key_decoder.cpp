@@ -223,6 +223,66 @@ std::optional<KeyEvent> capability_key(std::string_view name) {
     return std::nullopt;
 }
 
+// Where the final byte of a CSI sequence with its parameters from `body` lies, or
+// s.size() while it has not come; `params_end` is where the parameters end. rxvt's '$'
+// ends a sequence.
+std::size_t csi_final_at(std::string_view s, std::size_t body, std::size_t& params_end) {
+    std::size_t j = body;
+    while (j < s.size() && s[j] >= 0x30 && s[j] <= 0x3F) {
+        ++j;
+    }
+    params_end = j;
+    // A '$' past the length bound is read as the long sequence's skip reads it.
+    if (!(j < s.size() && s[j] == '$' && j <= KeyDecoder::longest_csi)) {
+        // Intermediates; a parameter byte among them makes the sequence malformed, yet
+        // it runs on to its final byte, as terminals read it and as the skip does.
+        while (j < s.size() && s[j] >= 0x20 && s[j] <= 0x3F) {
+            ++j;
+        }
+    }
+    return j;
+}
+
+// The PC key of a well-formed CSI sequence without intermediates, if it is one.
+std::optional<KeyEvent> csi_key(char final, const Parameters& p, KeyModifiers mods,
+                                KeyDecoder::Flavour flavour) {
+    using Flavour = KeyDecoder::Flavour;
+    if (const auto cursor = cursor_letter(final)) {
+        return bios_key(*cursor, mods);
+    }
+    if (final == 'P' && p.count == 0 && flavour == Flavour::st) {
+        return bios_key(PcKey::del, mods);
+    }
+    if (final >= 'P' && final <= 'S') {
+        return function_key(final - 'P' + 1, mods);
+    }
+    if (const auto arrow = rxvt_arrow(final)) {
+        return bios_key(*arrow, mods);
+    }
+    if (final == 'Z') {
+        return bios_key(PcKey::tab, {true, mods.ctrl, mods.alt});
+    }
+    if (final == 'u') {
+        return kitty_key(p.values[0], mods);
+    }
+    if (final == 'h' && p.count == 1 && p.values[0] == 4 && flavour == Flavour::st) {
+        return bios_key(PcKey::insert, mods);  // st's Insert in normal keypad mode
+    }
+    if (final == '~' || final == '^' || final == '$' || final == '@') {
+        mods.ctrl = mods.ctrl || final == '^' || final == '@';
+        mods.shift = mods.shift || final == '$' || final == '@';
+        const TildeKey t = tilde_key(p.values[0], flavour);
+        mods.shift = mods.shift || t.shifted;
+        if (t.cursor) {
+            return bios_key(*t.cursor, mods);
+        }
+        if (t.function != 0) {
+            return function_key(t.function, mods);
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 KeyDecoder::Flavour KeyDecoder::flavour_of(std::string_view term) {
@@ -448,20 +508,9 @@ std::size_t KeyDecoder::decode_csi(std::string_view s, std::size_t body, bool al
         return size < body + 4 ? wait(false) : body + 4;
     }
 
-    // Parameters, then intermediates, then the final byte. rxvt's '$' ends a sequence.
-    std::size_t j = body;
-    while (j < size && s[j] >= 0x30 && s[j] <= 0x3F) {
-        ++j;
-    }
-    const std::size_t params_end = j;
-    // A '$' past the length bound is read as the long sequence's skip reads it.
-    if (!(j < size && s[j] == '$' && j <= longest_csi)) {
-        // Intermediates; a parameter byte among them makes the sequence malformed, yet
-        // it runs on to its final byte, as terminals read it and as the skip does.
-        while (j < size && s[j] >= 0x20 && s[j] <= 0x3F) {
-            ++j;
-        }
-    }
+    // Parameters, then intermediates, then the final byte.
+    std::size_t params_end = body;
+    const std::size_t j = csi_final_at(s, body, params_end);
     if (j == size) {
         if (size > longest_csi) {
             in_long_csi_ = true;
@@ -488,37 +537,11 @@ std::size_t KeyDecoder::decode_csi(std::string_view s, std::size_t body, bool al
         in_paste_ = true;
         return used;
     }
-    auto mods = modifiers_of(p.count >= 2 ? p.values[1] : 1, alt);
+    const auto mods = modifiers_of(p.count >= 2 ? p.values[1] : 1, alt);
     if (!mods || p.second[1] == 3) {
         return used;  // a key with Super, Hyper or Meta, or kitty's report of a release
     }
-    std::optional<KeyEvent> key;
-    if (const auto cursor = cursor_letter(final)) {
-        key = bios_key(*cursor, *mods);
-    } else if (final == 'P' && p.count == 0 && flavour_ == Flavour::st) {
-        key = bios_key(PcKey::del, *mods);
-    } else if (final >= 'P' && final <= 'S') {
-        key = function_key(final - 'P' + 1, *mods);
-    } else if (const auto arrow = rxvt_arrow(final)) {
-        key = bios_key(*arrow, *mods);
-    } else if (final == 'Z') {
-        key = bios_key(PcKey::tab, {true, mods->ctrl, mods->alt});
-    } else if (final == 'u') {
-        key = kitty_key(p.values[0], *mods);
-    } else if (final == 'h' && p.count == 1 && p.values[0] == 4 && flavour_ == Flavour::st) {
-        key = bios_key(PcKey::insert, *mods);  // st's Insert in normal keypad mode
-    } else if (final == '~' || final == '^' || final == '$' || final == '@') {
-        mods->ctrl = mods->ctrl || final == '^' || final == '@';
-        mods->shift = mods->shift || final == '$' || final == '@';
-        const TildeKey t = tilde_key(p.values[0], flavour_);
-        mods->shift = mods->shift || t.shifted;
-        if (t.cursor) {
-            key = bios_key(*t.cursor, *mods);
-        } else if (t.function != 0) {
-            key = function_key(t.function, *mods);
-        }
-    }
-    if (key) out.push_back(*key);
+    if (const auto key = csi_key(final, p, *mods, flavour_)) out.push_back(*key);
     return used;
 }
 
