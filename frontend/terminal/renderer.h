@@ -57,8 +57,8 @@ bool utf8_locale(const Environment& env);
 // The nearest of the 256-colour palette's cube (16-231) and grey ramp (232-255).
 // Public for tests only.
 int nearest_256(Rgb c);
-// The nearest of the 16 standard colours, in ANSI order (1 red, 4 blue). Public for
-// tests only.
+// The nearest of the 16 standard colours, in ANSI order (1 red, 4 blue).
+// Public for tests only.
 int nearest_16(Rgb c);
 
 // What is to be seen: the page, each colour number's colour, the blink phase.
