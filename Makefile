@@ -4,9 +4,11 @@
 # make fuzz: each fuzz target for FUZZ_SECONDS under ASan/UBSan (clang, in build-fuzz/).
 # make ssh-host PORT=N (as root): players reach the game with ssh -p N quimble@127.0.0.1
 # (docs/hosting.md); make ssh-host-stop takes it all away.
+# make tidy: a Release build in build-tidy/ that fails on any warning, then clang-tidy on it.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
+TIDY_BUILD ?= build-tidy
 FUZZ_SECONDS ?= 60
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8765
@@ -72,6 +74,17 @@ fuzz:
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target quimble_fuzzers $(QUIET_MAKE)
 	fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# The project's own flags with -Werror, so a warning stops it; then .clang-tidy's checks
+# over every source of that build (scripts/tidy), which print nothing when all is clean.
+.PHONY: tidy
+tidy:
+	@scripts/ensure-deps tidy
+	@echo "Configuring $(TIDY_BUILD)/"
+	@cmake -S . -B $(TIDY_BUILD) $$(test -f $(TIDY_BUILD)/CMakeCache.txt || echo $(GENERATOR)) \
+	  -DCMAKE_BUILD_TYPE=Release -DQUIMBLE_WERROR=ON >/dev/null
+	@cmake --build $(TIDY_BUILD) -j $(JOBS) $(QUIET_MAKE)
+	scripts/tidy $(TIDY_BUILD) $(JOBS)
+
 install: build
 	cmake --install $(BUILD)
 
@@ -125,4 +138,4 @@ ssh-host-stop:
 	scripts/ssh-host stop
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WEB_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WEB_BUILD) $(FUZZ_BUILD) $(TIDY_BUILD)

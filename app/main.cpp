@@ -165,21 +165,16 @@ int play(const Options& options, quimble::Announcer* announcer) {
                                    .idle_exit = options.idle_exit});
     console.set_announcer(announcer);
     Game game{console, {}};
+    // Said once the terminal is given back, and also when the window closed or the
+    // terminal went away at the report.
+    std::optional<ConsoleError> failure;
     try {
-        run_game(game);
-    } catch (const ProgramEnd&) {
-        console.finish();
-    } catch (const ConsoleError& error) {
-        try {
-            console.report_error(error);
-            console.finish();
-        } catch (...) {
-            // The window closed or the terminal went away at the report: still say why.
-            explain_missing_picture(error, folders);
-            throw;
-        }
-        explain_missing_picture(error, folders);
+        play_to_the_end(game, [&](const ConsoleError& error) { failure = error; });
+    } catch (...) {
+        if (failure) explain_missing_picture(*failure, folders);
+        throw;
     }
+    if (failure) explain_missing_picture(*failure, folders);
     return 0;
 }
 

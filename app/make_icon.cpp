@@ -7,19 +7,20 @@
 //
 // The black around the cells' drawing (reached from the block's edge) becomes
 // transparent; the square is then averaged down (or up) to SIZE x SIZE pixels.
-#include <zlib.h>
-
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/palette.h"
 #include "frontend/window/page_renderer.h"
+#include "frontend/window/png_file.h"
 #include "tools/picture_file.h"
 
 using namespace quimble;
@@ -30,73 +31,41 @@ struct Rgba {
     double r = 0, g = 0, b = 0, a = 0;  // premultiplied, 0-1
 };
 
+// The block of cells (1-based, as the picture counts them) and the icon's side.
+struct Request {
+    int row, column, rows, columns, size;
+};
+
+std::optional<Request> request_of(char** argv) {
+    const Request r{std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                    std::atoi(argv[6])};
+    if (r.row < 1 || r.column < 1 || r.rows < 1 || r.columns < 1 || r.row + r.rows > 26 ||
+        r.column + r.columns > 81 || r.size < 1 || r.size > 1024)
+        return std::nullopt;
+    return r;
+}
+
 int fail(const std::string& message) {
     std::fprintf(stderr, "quimble-icon: %s\n", message.c_str());
     return 1;
 }
 
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(v >> shift));
+std::size_t index(int x, int y, int width) {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+           static_cast<std::size_t>(x);
 }
 
-void chunk(std::vector<std::uint8_t>& out, const char* type,
-           const std::vector<std::uint8_t>& data) {
-    put_u32(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    put_u32(out, static_cast<std::uint32_t>(
-                     crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
-}
-
-// 8-bit RGBA, no interlace.
-std::vector<std::uint8_t> encode_rgba_png(const std::vector<std::array<std::uint8_t, 4>>& px,
-                                          int size) {
-    std::vector<std::uint8_t> raw;
-    for (int y = 0; y < size; ++y) {
-        raw.push_back(0);  // no filter
-        for (int x = 0; x < size; ++x) {
-            const auto& p = px[static_cast<std::size_t>(y * size + x)];
-            raw.insert(raw.end(), p.begin(), p.end());
-        }
-    }
-    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<std::uint8_t> packed(packed_size);
-    compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9);
-    packed.resize(packed_size);
-    std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<std::uint8_t> header;
-    put_u32(header, static_cast<std::uint32_t>(size));
-    put_u32(header, static_cast<std::uint32_t>(size));
-    header.insert(header.end(), {8, 6, 0, 0, 0});
-    chunk(out, "IHDR", header);
-    chunk(out, "IDAT", packed);
-    chunk(out, "IEND", {});
-    return out;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 8) {
-        std::fputs("usage: quimble-icon PICTURE ROW COLUMN ROWS COLUMNS SIZE OUT.png|OUT.h\n",
-                   stderr);
-        return 2;
-    }
-    const int row = std::atoi(argv[2]), column = std::atoi(argv[3]);
-    const int rows = std::atoi(argv[4]), columns = std::atoi(argv[5]), size = std::atoi(argv[6]);
-    if (row < 1 || column < 1 || rows < 1 || columns < 1 || row + rows > 26 ||
-        column + columns > 81 || size < 1 || size > 1024)
-        return fail("the block of cells or the size is out of range");
-
+// The block's pixels as the window draws the picture in its first colours, w x h of
+// them; throws PictureFileError.
+struct Block {
+    std::vector<std::uint32_t> pixels;
+    int w, h;
+    std::uint32_t black;
+};
+Block draw_block(const char* picture, const Request& r) {
     TextScreen screen;
-    try {
-        std::vector<std::string> warnings;
-        screen.store_bytes(0, load_picture(argv[1], warnings));
-    } catch (const PictureFileError& e) {
-        return fail(e.what());
-    }
+    std::vector<std::string> warnings;
+    screen.store_bytes(0, load_picture(picture, warnings));
     // Block, shade and box characters are always drawn by our own code: no font is needed.
     const CellFont font = make_cell_font(nullptr);
     Display display{screen, {}, true};
@@ -105,47 +74,57 @@ int main(int argc, char** argv) {
     std::vector<std::uint32_t> page(page_pixels);
     render_page(display, font, page);
 
-    const int cell_w = page_width_px / 80, cell_h = page_height_px / 25;
-    const int x0 = (column - 1) * cell_w, y0 = (row - 1) * cell_h;
-    const int w = columns * cell_w, h = rows * cell_h;
-    const int side = std::max(w, h);
-    const std::uint32_t black = argb_of(display.colours[0]);
+    const int x0 = (r.column - 1) * cell_width_px, y0 = (r.row - 1) * glyph_height;
+    Block block{{}, r.columns * cell_width_px, r.rows * glyph_height, argb_of(display.colours[0])};
+    block.pixels.reserve(index(0, block.h, block.w));
+    for (int y = 0; y < block.h; ++y)
+        for (int x = 0; x < block.w; ++x)
+            block.pixels.push_back(page[index(x0 + x, y0 + y, page_width_px)]);
+    return block;
+}
 
-    // Transparent: black reached from the block's edge.
-    std::vector<bool> clear(static_cast<std::size_t>(w * h), false);
+// Transparent: black reached from the block's edge.
+std::vector<bool> transparent(const Block& b) {
+    std::vector<bool> clear(b.pixels.size(), false);
     std::vector<std::pair<int, int>> todo;
-    const auto at = [&](int x, int y) {
-        return page[static_cast<std::size_t>((y0 + y) * page_width_px + x0 + x)];
-    };
     const auto visit = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= w || y >= h) return;
-        auto&& c = clear[static_cast<std::size_t>(y * w + x)];
-        if (c || at(x, y) != black) return;
+        if (x < 0 || y < 0 || x >= b.w || y >= b.h) return;
+        auto&& c = clear[index(x, y, b.w)];
+        if (c || b.pixels[index(x, y, b.w)] != b.black) return;
         c = true;
         todo.emplace_back(x, y);
     };
-    for (int x = 0; x < w; ++x) visit(x, 0), visit(x, h - 1);
-    for (int y = 0; y < h; ++y) visit(0, y), visit(w - 1, y);
+    for (int x = 0; x < b.w; ++x) visit(x, 0), visit(x, b.h - 1);
+    for (int y = 0; y < b.h; ++y) visit(0, y), visit(b.w - 1, y);
     while (!todo.empty()) {
         const auto [x, y] = todo.back();
         todo.pop_back();
         visit(x + 1, y), visit(x - 1, y), visit(x, y + 1), visit(x, y - 1);
     }
+    return clear;
+}
 
-    // The block centred on a transparent square.
-    std::vector<Rgba> square(static_cast<std::size_t>(side * side));
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (clear[static_cast<std::size_t>(y * w + x)]) continue;
-            const std::uint32_t p = at(x, y);
-            square[static_cast<std::size_t>((y + (side - h) / 2) * side + x + (side - w) / 2)] = {
+// The block centred on a transparent square of `side` pixels.
+std::vector<Rgba> centred(const Block& b, const std::vector<bool>& clear, int side) {
+    std::vector<Rgba> square(index(0, side, side));
+    for (int y = 0; y < b.h; ++y) {
+        for (int x = 0; x < b.w; ++x) {
+            if (clear[index(x, y, b.w)]) continue;
+            const std::uint32_t p = b.pixels[index(x, y, b.w)];
+            square[index(x + (side - b.w) / 2, y + (side - b.h) / 2, side)] = {
                 ((p >> 16) & 0xFF) / 255.0, ((p >> 8) & 0xFF) / 255.0, (p & 0xFF) / 255.0, 1.0};
         }
     }
+    return square;
+}
 
-    // Each output pixel the average of the square's area it covers.
+// Each output pixel (0xAARRGGBB) the average of the square's area it covers.
+std::vector<std::uint32_t> averaged(const std::vector<Rgba>& square, int side, int size) {
     const double step = static_cast<double>(side) / size;
-    std::vector<std::array<std::uint8_t, 4>> out(static_cast<std::size_t>(size * size));
+    const auto byte = [](double v) {
+        return static_cast<std::uint32_t>(std::clamp(v * 255.0 + 0.5, 0.0, 255.0));
+    };
+    std::vector<std::uint32_t> out(index(0, size, size));
     for (int oy = 0; oy < size; ++oy) {
         for (int ox = 0; ox < size; ++ox) {
             Rgba sum;
@@ -160,43 +139,65 @@ int main(int argc, char** argv) {
                     const double wx =
                         std::min<double>(sx + 1, (ox + 1) * step) - std::max<double>(sx, ox * step);
                     if (wx <= 0) continue;
-                    const Rgba& s = square[static_cast<std::size_t>(sy * side + sx)];
+                    const Rgba& s = square[index(sx, sy, side)];
                     const double weight = wx * hy;
                     sum.r += s.r * weight, sum.g += s.g * weight, sum.b += s.b * weight;
                     sum.a += s.a * weight;
                     area += weight;
                 }
             }
-            auto& o = out[static_cast<std::size_t>(oy * size + ox)];
             const double a = sum.a / area;
-            const auto byte = [](double v) {
-                return static_cast<std::uint8_t>(std::clamp(v * 255.0 + 0.5, 0.0, 255.0));
-            };
-            o = {byte(a > 0 ? sum.r / sum.a : 0), byte(a > 0 ? sum.g / sum.a : 0),
-                 byte(a > 0 ? sum.b / sum.a : 0), byte(a)};
+            out[index(ox, oy, size)] = byte(a) << 24 | byte(a > 0 ? sum.r / sum.a : 0) << 16 |
+                                       byte(a > 0 ? sum.g / sum.a : 0) << 8 |
+                                       byte(a > 0 ? sum.b / sum.a : 0);
         }
     }
+    return out;
+}
 
-    const std::string name = argv[7];
-    std::ofstream file(name, std::ios::binary | std::ios::trunc);
-    if (name.ends_with(".h")) {
-        file << "// Made by quimble-icon at build time: the window's icon, 0xAARRGGBB.\n"
-                "#pragma once\n#include <cstdint>\n"
-             << "inline constexpr int window_icon_size = " << size << ";\n"
-             << "inline constexpr std::uint32_t window_icon[] = {";
-        char hex[16];
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            const auto& p = out[i];
-            std::snprintf(hex, sizeof hex, "0x%02X%02X%02X%02Xu,", p[3], p[0], p[1], p[2]);
-            file << (i % 8 == 0 ? "\n    " : " ") << hex;
-        }
-        file << "\n};\n";
-    } else {
-        const std::vector<std::uint8_t> png = encode_rgba_png(out, size);
-        file.write(reinterpret_cast<const char*>(png.data()),
-                   static_cast<std::streamsize>(png.size()));
+void write_table(std::ofstream& file, const std::vector<std::uint32_t>& icon, int size) {
+    file << "// Made by quimble-icon at build time: the window's icon, 0xAARRGGBB.\n"
+            "#pragma once\n#include <cstdint>\n"
+         << "inline constexpr int window_icon_size = " << size << ";\n"
+         << "inline constexpr std::uint32_t window_icon[] = {";
+    char hex[16];
+    for (std::size_t i = 0; i < icon.size(); ++i) {
+        std::snprintf(hex, sizeof hex, "0x%08Xu,", static_cast<unsigned>(icon[i]));
+        file << (i % 8 == 0 ? "\n    " : " ") << hex;
     }
-    file.close();
-    if (!file) return fail(std::string(argv[7]) + ": cannot be written");
+    file << "\n};\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 8) {
+        std::fputs("usage: quimble-icon PICTURE ROW COLUMN ROWS COLUMNS SIZE OUT.png|OUT.h\n",
+                   stderr);
+        return 2;
+    }
+    const auto request = request_of(argv);
+    if (!request) return fail("the block of cells or the size is out of range");
+    const std::string name = argv[7];
+    try {
+        const Block block = draw_block(argv[1], *request);
+        const int side = std::max(block.w, block.h);
+        const std::vector<std::uint32_t> icon =
+            averaged(centred(block, transparent(block), side), side, request->size);
+        std::ofstream file(name, std::ios::binary | std::ios::trunc);
+        if (name.ends_with(".h")) {
+            write_table(file, icon, request->size);
+        } else {
+            const auto png = encode_png(icon, request->size, request->size, PngChannels::rgba);
+            file.write(reinterpret_cast<const char*>(png.data()),
+                       static_cast<std::streamsize>(png.size()));
+        }
+        file.close();
+        if (!file) return fail(name + ": cannot be written");
+    } catch (const PictureFileError& e) {
+        return fail(e.what());
+    } catch (const std::runtime_error& e) {
+        return fail(name + ": " + e.what());
+    }
     return 0;
 }

@@ -54,7 +54,7 @@ struct Run {
 std::string text_at(const Snapshot& shot, int row, int column, int length) {
     std::string out;
     for (int c = column; c < column + length; ++c) {
-        out += static_cast<char>(shot.page[static_cast<std::size_t>(((row - 1) * 80 + c - 1) * 2)]);
+        out += static_cast<char>(shot.page[static_cast<std::size_t>((row - 1) * 80 + c - 1) * 2]);
     }
     return out;
 }

@@ -29,19 +29,19 @@ struct KeyEvent {
 namespace scan_code {
 // F1-F10 are 3Bh-44h; F11, F12 85h, 86h.
 constexpr std::uint8_t function_key(int n) {
-    return n <= 10 ? 0x3A + n : 0x84 + (n - 10);
+    return static_cast<std::uint8_t>(n <= 10 ? 0x3A + n : 0x84 + (n - 10));
 }
 // Shift+F1-F10 54h-5Dh, Shift+F11/F12 87h/88h.
 constexpr std::uint8_t shift_function_key(int n) {
-    return n <= 10 ? 0x53 + n : 0x86 + (n - 10);
+    return static_cast<std::uint8_t>(n <= 10 ? 0x53 + n : 0x86 + (n - 10));
 }
 // Ctrl+F1-F10 5Eh-67h, Ctrl+F11/F12 89h/8Ah.
 constexpr std::uint8_t ctrl_function_key(int n) {
-    return n <= 10 ? 0x5D + n : 0x88 + (n - 10);
+    return static_cast<std::uint8_t>(n <= 10 ? 0x5D + n : 0x88 + (n - 10));
 }
 // Alt+F1-F10 68h-71h, Alt+F11/F12 8Bh/8Ch.
 constexpr std::uint8_t alt_function_key(int n) {
-    return n <= 10 ? 0x67 + n : 0x8A + (n - 10);
+    return static_cast<std::uint8_t>(n <= 10 ? 0x67 + n : 0x8A + (n - 10));
 }
 
 inline constexpr std::uint8_t home = 0x47;
@@ -65,7 +65,7 @@ inline constexpr std::uint8_t ctrl_2 = 0x03;
 inline constexpr std::uint8_t ctrl_print_screen = 0x72;
 // Alt+1-Alt+9 78h-80h, Alt+0 81h.
 constexpr std::uint8_t alt_digit(char d) {
-    return d == '0' ? 0x81 : 0x77 + (d - '0');
+    return static_cast<std::uint8_t>(d == '0' ? 0x81 : 0x77 + (d - '0'));
 }
 inline constexpr std::uint8_t alt_minus = 0x82;
 inline constexpr std::uint8_t alt_equals = 0x83;

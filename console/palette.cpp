@@ -1,3 +1,5 @@
+// The EGA colour values as RGB, and the flash limiter's bookkeeping: per palette entry
+// what it last showed, when, and which values went by since.
 #include "console/palette.h"
 
 #include <bit>

@@ -37,7 +37,7 @@ public:
     static constexpr std::array<std::uint8_t, 16> initial_entries{0,  1,  2,  3,  4,  5,  20, 7,
                                                                   56, 57, 58, 59, 60, 61, 62, 63};
 
-    int entry(int colour_number) const { return entries_[colour_number]; }
+    std::uint8_t entry(int colour_number) const { return entries_[colour_number]; }
     const std::array<std::uint8_t, 16>& entries() const { return entries_; }
     // attribute 0-15, value 0-63 (callers check).
     void set(int attribute, int ega_value);

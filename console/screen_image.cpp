@@ -120,7 +120,7 @@ ImageResult apply_screen_image(std::span<const std::uint8_t> file, TextScreen& s
 fs::path find_image_file(const fs::path& folder, std::string_view file_name, ImageResult& error) {
     error = 0;
     const fs::path name{std::string(file_name)};
-    const fs::path exact = folder / name;
+    fs::path exact = folder / name;
     if (present(exact)) {
         return exact;
     }

@@ -13,7 +13,7 @@ namespace quimble {
 namespace {
 
 constexpr std::uint8_t blank = 0x20;
-constexpr std::size_t row_bytes = screen_columns * 2;
+constexpr std::size_t row_bytes = std::size_t{screen_columns} * 2;
 
 constexpr std::size_t offset_of(int row, int column) {
     return (static_cast<std::size_t>(row - 1) * screen_columns + (column - 1)) * 2;

@@ -1,3 +1,5 @@
+// The tone queue's state machine: steps counted exactly as a fraction of nanoseconds,
+// so its answers never drift from the timer interrupt's however long the game runs.
 #include "console/tone_queue.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The UTF-8 codec: an encoder for what the tree writes, one strict decoder for what
+// it reads.
 #include "console/utf8.h"
 
 #include <cstdio>
@@ -22,35 +24,42 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
-std::optional<char32_t> next_code_point(std::string_view s, std::size_t& at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t extra = 0;
+Utf8Read read_utf8(std::string_view s) {
+    const auto lead = static_cast<unsigned char>(s[0]);
+    std::size_t length = 0;
     char32_t c = 0;
+    char32_t smallest = 0;
     if (lead < 0x80) {
-        c = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        extra = 1;
-        c = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2;
-        c = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3;
-        c = lead & 0x07;
+        return {lead, 1, false};
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, c = lead & 0x1F, smallest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, c = lead & 0x0F, smallest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, c = lead & 0x07, smallest = 0x10000;
     } else {
-        ++at;
-        return std::nullopt;
+        return {std::nullopt, 1, false};  // a stray continuation or a byte that starts nothing
     }
-    for (std::size_t k = 1; k <= extra; ++k) {
-        if (at + k >= s.size() || (byte(at + k) & 0xC0) != 0x80) {
-            ++at;
-            return std::nullopt;
+    for (std::size_t k = 1; k < length; ++k) {
+        if (k == s.size()) {
+            return {std::nullopt, s.size(), true};
         }
-        c = c << 6 | (byte(at + k) & 0x3F);
+        const auto b = static_cast<unsigned char>(s[k]);
+        if ((b & 0xC0) != 0x80) {
+            return {std::nullopt, k, false};
+        }
+        c = (c << 6) | (b & 0x3F);
     }
-    at += 1 + extra;
-    return c;
+    if (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        return {std::nullopt, length, false};  // overlong, beyond Unicode, or a surrogate
+    }
+    return {c, length, false};
+}
+
+std::optional<char32_t> next_code_point(std::string_view s, std::size_t& at) {
+    const Utf8Read read = read_utf8(s.substr(at));
+    at += read.code_point ? read.length : 1;
+    return read.code_point;
 }
 
 std::string printable(std::string_view text) {

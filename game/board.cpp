@@ -56,13 +56,13 @@ void draw_board(Console& console) {
     console.write_text(chars(217));
 
     for (int r = 1; r <= 16; r += 3) {
-        console.set_colours(8, 0);
+        console.set_colours(empty_tile_foreground, empty_tile_background);
         console.move_cursor(r + 2, tile_column(1));
         console.write_line(repeated(tile_top, 5));
-        console.set_colours(8, 0);
+        console.set_colours(empty_tile_foreground, empty_tile_background);
         console.move_cursor(r + 3, tile_column(1));
         console.write_line(repeated(tile_middle, 5));
-        console.set_colours(8, 0);
+        console.set_colours(empty_tile_foreground, empty_tile_background);
         console.move_cursor(r + 4, tile_column(1));
         console.write_line(repeated(tile_bottom, 5));
     }

@@ -1,3 +1,4 @@
+// The reset that puts every variable back at once, and stops the tones still queued.
 #include "game/game_state.h"
 
 #include "console/console.h"

@@ -1,3 +1,5 @@
+// The loop that runs the screens in turn, its end as every program ends it, and the one
+// rounding of the game's numbers.
 #include "game/screens.h"
 
 #include <cmath>
@@ -32,6 +34,18 @@ void run_game(Game& game) try {
     }
 } catch (const IdleTimeout&) {
     say_bye_bye(game.console);
+}
+
+void play_to_the_end(Game& game, const std::function<void(const ConsoleError&)>& on_failure) {
+    try {
+        run_game(game);
+    } catch (const ProgramEnd&) {
+        game.console.finish();
+    } catch (const ConsoleError& error) {
+        on_failure(error);
+        game.console.report_error(error);
+        game.console.finish();
+    }
 }
 
 }  // namespace quimble

@@ -4,11 +4,14 @@
 // ConsoleError (a failing operation), both thrown through here.
 #pragma once
 
+#include <functional>
+
 #include "game/game_state.h"
 
 namespace quimble {
 
 class Console;
+struct ConsoleError;
 
 enum class Screen { title, faq, puzzle, win, loss };
 
@@ -29,6 +32,11 @@ Screen run_loss(Game& game);
 
 // The title's way out: " Bye-bye!" in white on black on a clear page, then end_program().
 [[noreturn]] void say_bye_bye(Console& con);
+// Runs the game to its end and gives the device back: at once after Escape, after the
+// report when an operation failed. `on_failure` hears of the failure before its report
+// is shown, for the program to say more of it. What the device throws meanwhile (it
+// went away) comes through, as do exceptions of the game itself.
+void play_to_the_end(Game& game, const std::function<void(const ConsoleError&)>& on_failure);
 
 // A single-precision number used as a row, column, colour or index: nearest, halves to even.
 int whole(float value);

@@ -14,9 +14,7 @@ namespace quimble {
 
 namespace {
 
-constexpr int tile_tones_hz[5] = {100, 200, 400, 800, 1600};
-constexpr int low_tone_hz = 58;
-constexpr int frame_pause = 2000;
+constexpr int frame_pause_passes = 2000;
 
 // EGA colour values for palette entry 0.
 constexpr int black = 0;
@@ -68,7 +66,7 @@ struct BannerLine {
     std::size_t length;  // the picture padded with blanks to this length
     int foreground;      // on black
     bool line_end;
-    int pause;  // counting passes after the line; 0 for none
+    int pause_passes;  // counting passes after the line; 0 for none
 };
 
 constexpr BannerLine banner_lines[6] = {
@@ -101,12 +99,13 @@ Screen run_win(Game& game) {
     GameState& state = game.state;
 
     // Flashing: every background from blue to light grey.
-    for (float colour = 1; colour <= 7; colour += 1) {
+    for (float colour = win_flash_first_background; colour <= win_flash_last_background;
+         colour += 1) {
         for (int i = 1; i <= 5; ++i) {
-            con.set_colours(15, whole(colour));
+            con.set_colours(win_flash_foreground, whole(colour));
             draw_tile_at(con, state, i);
-            con.play_tone(tile_tones_hz[i - 1], 0.5f);
-            con.play_tone(low_tone_hz, 1);
+            con.play_tone(win_tile_tones_hz[i - 1], 0.5f);
+            con.play_tone(win_low_tone_hz, 1);
         }
     }
     // Settling in white on green, as a letter in the right place is drawn.
@@ -114,7 +113,7 @@ Screen run_win(Game& game) {
     for (int i = 1; i <= 5; ++i) {
         con.set_colours(settled.foreground, settled.background);
         draw_tile_at(con, state, i);
-        con.play_tone(tile_tones_hz[i - 1], 0.5f);
+        con.play_tone(win_tile_tones_hz[i - 1], 0.5f);
     }
 
     // Animation. Each image is read again whenever its frame comes up.
@@ -125,7 +124,7 @@ Screen run_win(Game& game) {
         }
         if (frame.tones_first) con.set_palette(0, frame.palette);
         con.load_screen_image(frame.image);
-        con.counting_pause(frame_pause);
+        con.counting_pause(frame_pause_passes);
     }
 
     // Banner. The line end on row 25 scrolls rows 1-24 once; each line then lands on
@@ -141,7 +140,7 @@ Screen run_win(Game& game) {
         } else {
             con.write_text(text);
         }
-        if (line.pause > 0) con.counting_pause(line.pause);
+        if (line.pause_passes > 0) con.counting_pause(line.pause_passes);
     }
 
     // Waiting: the prompt blinks while the black flickers red.

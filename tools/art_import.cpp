@@ -178,7 +178,7 @@ ImportResult import_bin(const ArtBytes& file, const Sauce& sauce, Page& page) {
         result.warnings.push_back("bright backgrounds show as blinking characters");
     }
     Canvas canvas(page, width);
-    std::array<std::uint8_t, screen_columns * 2> row{};
+    std::array<std::uint8_t, std::size_t{screen_columns} * 2> row{};
     const std::size_t shown_bytes = std::min<std::uint64_t>(width, screen_columns) * 2;
     for (std::uint64_t r = 0; r < std::min<std::uint64_t>(height, screen_rows); ++r) {
         const std::uint64_t from = r * row_bytes;
@@ -195,7 +195,17 @@ ImportResult import_bin(const ArtBytes& file, const Sauce& sauce, Page& page) {
     return result;
 }
 
-ImportResult import_xbin(const ArtBytes& file, const Sauce& sauce, Page& page) {
+// What an XBin header says, and where its cells begin (past its palette and font).
+struct XbinHeader {
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    bool compressed = false;
+    std::uint64_t cells_at = 0;
+};
+
+// The header, or nothing with `result.error` saying why; warnings for what is not used.
+std::optional<XbinHeader> read_xbin_header(const ArtBytes& file, const Sauce& sauce,
+                                           ImportResult& result) {
     constexpr std::size_t header_size = 11;
     enum : std::uint8_t {
         has_palette = 1,
@@ -204,94 +214,118 @@ ImportResult import_xbin(const ArtBytes& file, const Sauce& sauce, Page& page) {
         bright_backgrounds = 8,
         has_512_characters = 16
     };
-    ImportResult result;
     std::array<std::uint8_t, header_size> header{};
     if (sauce.data_end < header_size || file.read(0, header) != header_size ||
         std::memcmp(header.data(), "XBIN\x1A", 5) != 0) {
         result.error = "not an XBin file (no \"XBIN\" signature)";
-        return result;
+        return std::nullopt;
     }
-    const std::uint64_t width = word_at(header, 5);
-    const std::uint64_t height = word_at(header, 7);
+    XbinHeader h;
+    h.width = word_at(header, 5);
+    h.height = word_at(header, 7);
     const std::uint64_t font_height = header[9] == 0 ? 16 : header[9];
     const std::uint8_t flags = header[10];
-    if (width == 0 || height == 0) {
+    h.compressed = (flags & compressed) != 0;
+    if (h.width == 0 || h.height == 0) {
         result.error = "the XBin header names an empty picture";
-        return result;
+        return std::nullopt;
     }
-    std::uint64_t at = header_size;
+    h.cells_at = header_size;
     if (flags & has_palette) {
-        at += 48;
+        h.cells_at += 48;
         result.warnings.push_back("the art's own palette is not used");
     }
     if (flags & has_font) {
-        at += font_height * ((flags & has_512_characters) ? 512 : 256);
+        h.cells_at += font_height * ((flags & has_512_characters) ? 512 : 256);
         result.warnings.push_back("the art's own font is not used");
     }
     if (flags & bright_backgrounds) {
         result.warnings.push_back("bright backgrounds show as blinking characters");
     }
-    if (at > sauce.data_end) {
+    if (h.cells_at > sauce.data_end) {
         result.error = "the file ends inside the XBin palette or font";
+        return std::nullopt;
+    }
+    return h;
+}
+
+std::string cells_claim(const XbinHeader& h) {
+    return std::to_string(h.width) + " x " + std::to_string(h.height) + " cells";
+}
+
+// Two bytes a cell, row by row; what lies beyond the page is skipped.
+bool read_xbin_cells(const XbinHeader& h, Stream& in, Canvas& canvas, ImportResult& result) {
+    const std::uint64_t cell_count = h.width * h.height;
+    if (in.left() < cell_count * 2) {
+        result.error = "the file is smaller than its header claims: " + cells_claim(h) + " take " +
+                       std::to_string(cell_count * 2) + " bytes, it has " +
+                       std::to_string(in.left());
+        return false;
+    }
+    const std::uint64_t shown = std::min(cell_count, canvas.shown_end());
+    for (std::uint64_t cell = 0; cell < shown; cell += h.width) {
+        const std::uint64_t columns = std::min<std::uint64_t>(h.width, screen_columns);
+        for (std::uint64_t c = 0; c < columns; ++c) {
+            const std::uint8_t character = in.next();
+            canvas.put(cell + c, character, in.next());
+        }
+        in.skip((h.width - columns) * 2);
+    }
+    in.skip((cell_count - shown) * 2);
+    return true;
+}
+
+// Runs: the top two bits say what repeats (nothing, the character, the attribute,
+// both), the low six bits give the run length less one.
+bool read_compressed_xbin_cells(const XbinHeader& h, Stream& in, Canvas& canvas,
+                                ImportResult& result) {
+    const std::uint64_t cell_count = h.width * h.height;
+    std::uint64_t cell = 0;
+    while (cell < cell_count) {
+        const std::uint64_t left = in.left();
+        const std::uint8_t code = left > 0 ? in.next() : 0;
+        const int kind = code >> 6;
+        const std::uint64_t count = std::min<std::uint64_t>((code & 0x3Fu) + 1, cell_count - cell);
+        const std::uint64_t needed = kind == 0 ? count * 2 : kind == 3 ? 2 : count + 1;
+        if (left == 0 || left - 1 < needed) {
+            result.error = "the file is smaller than its header claims: its cells end after " +
+                           std::to_string(cell) + " of " + cells_claim(h);
+            return false;
+        }
+        const std::uint64_t shown =
+            cell < canvas.shown_end() ? std::min(count, canvas.shown_end() - cell) : 0;
+        std::uint8_t character = kind == 1 || kind == 3 ? in.next() : 0;
+        std::uint8_t attribute = kind >= 2 ? in.next() : 0;
+        for (std::uint64_t k = 0; k < shown; ++k) {
+            if (kind == 0 || kind == 2) character = in.next();
+            if (kind == 0 || kind == 1) attribute = in.next();
+            canvas.put(cell + k, character, attribute);
+        }
+        in.skip(kind == 3 ? 0 : (count - shown) * (kind == 0 ? 2 : 1));
+        cell += count;
+    }
+    return true;
+}
+
+ImportResult import_xbin(const ArtBytes& file, const Sauce& sauce, Page& page) {
+    ImportResult result;
+    const std::optional<XbinHeader> header = read_xbin_header(file, sauce, result);
+    if (!header) {
         return result;
     }
-    const std::uint64_t cell_count = width * height;
-    const std::string claim = std::to_string(width) + " x " + std::to_string(height) + " cells";
-    Canvas canvas(page, width);
-    Stream in(file, at, sauce.data_end);
-    if (!(flags & compressed)) {
-        if (in.left() < cell_count * 2) {
-            result.error = "the file is smaller than its header claims: " + claim + " take " +
-                           std::to_string(cell_count * 2) + " bytes, it has " +
-                           std::to_string(in.left());
-            return result;
-        }
-        const std::uint64_t shown = std::min(cell_count, canvas.shown_end());
-        for (std::uint64_t cell = 0; cell < shown; cell += width) {
-            const std::uint64_t columns = std::min<std::uint64_t>(width, screen_columns);
-            for (std::uint64_t c = 0; c < columns; ++c) {
-                const std::uint8_t character = in.next();
-                canvas.put(cell + c, character, in.next());
-            }
-            in.skip((width - columns) * 2);
-        }
-        in.skip((cell_count - shown) * 2);
-    } else {
-        // Runs: the top two bits say what repeats (nothing, the character, the
-        // attribute, both), the low six bits give the run length less one.
-        std::uint64_t cell = 0;
-        while (cell < cell_count) {
-            const std::uint64_t left = in.left();
-            const std::uint8_t code = left > 0 ? in.next() : 0;
-            const int kind = code >> 6;
-            const std::uint64_t count =
-                std::min<std::uint64_t>((code & 0x3Fu) + 1, cell_count - cell);
-            const std::uint64_t needed = kind == 0 ? count * 2 : kind == 3 ? 2 : count + 1;
-            if (left == 0 || left - 1 < needed) {
-                result.error = "the file is smaller than its header claims: its cells end after " +
-                               std::to_string(cell) + " of " + claim;
-                return result;
-            }
-            const std::uint64_t shown =
-                cell < canvas.shown_end() ? std::min(count, canvas.shown_end() - cell) : 0;
-            std::uint8_t character = kind == 1 || kind == 3 ? in.next() : 0;
-            std::uint8_t attribute = kind >= 2 ? in.next() : 0;
-            for (std::uint64_t k = 0; k < shown; ++k) {
-                if (kind == 0 || kind == 2) character = in.next();
-                if (kind == 0 || kind == 1) attribute = in.next();
-                canvas.put(cell + k, character, attribute);
-            }
-            in.skip(kind == 3 ? 0 : (count - shown) * (kind == 0 ? 2 : 1));
-            cell += count;
-        }
+    Canvas canvas(page, header->width);
+    Stream in(file, header->cells_at, sauce.data_end);
+    if (!(header->compressed ? read_compressed_xbin_cells(*header, in, canvas, result)
+                             : read_xbin_cells(*header, in, canvas, result))) {
+        return result;
     }
     const std::uint64_t extra = in.left();
     if (extra > 1 || (extra == 1 && in.next() != ctrl_z)) {
         result.warnings.push_back(
             "the file is larger than its header claims: " + std::to_string(extra) +
-            " bytes after its " + claim + " are not used");
+            " bytes after its " + cells_claim(*header) + " are not used");
     }
-    warn_size(width, height, result);
+    warn_size(header->width, header->height, result);
     result.ok = true;
     return result;
 }
@@ -471,7 +505,8 @@ private:
 
     Page& page_;
     std::uint64_t width_;
-    std::array<std::uint32_t, screen_rows * screen_columns> written_at_{};  // clears before
+    std::array<std::uint32_t, std::size_t{screen_rows} * screen_columns>
+        written_at_{};  // clears before
     std::uint32_t clears_ = 0;
     std::uint8_t cleared_attribute_ = pad_attribute;
     std::uint64_t row_ = 0;

@@ -1,3 +1,5 @@
+// Opening a picture exactly as the game opens a screen image, with a reason for each
+// way it can fail, then handing it to the right reader by its name and contents.
 #include "tools/picture_file.h"
 
 #include <fcntl.h>

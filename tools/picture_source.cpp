@@ -70,11 +70,11 @@ bool parse_glyph_line(std::string_view line, std::size_t index, Page& page, int 
                     " is not a code page 437 glyph";
             return false;
         }
-        page[(row * screen_columns + column) * 2] = *b;
+        page[static_cast<std::size_t>(row * screen_columns + column) * 2] = *b;
         ++column;
     }
     for (; column < screen_columns; ++column) {
-        page[(row * screen_columns + column) * 2] = 0x20;
+        page[static_cast<std::size_t>(row * screen_columns + column) * 2] = 0x20;
     }
     return true;
 }
@@ -84,7 +84,7 @@ bool parse_colour_line(std::string_view line, std::size_t index, Page& page, int
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
         line.remove_suffix(1);
     }
-    if (line.empty() || line.size() % 2 != 0 || line.size() > screen_columns * 2) {
+    if (line.empty() || line.size() % 2 != 0 || line.size() > std::size_t{screen_columns} * 2) {
         error = at_line(index) + "a colour line needs 1 to 80 cells of two hex digits";
         return false;
     }
@@ -162,7 +162,7 @@ std::string decompile_picture(const Page& page, std::string_view comment) {
     out += "[glyphs]\n";
     for (int row = 0; row < screen_rows; ++row) {
         const auto character = [&](int column) {
-            return page[(row * screen_columns + column) * 2];
+            return page[static_cast<std::size_t>(row * screen_columns + column) * 2];
         };
         int end = screen_columns;
         while (end > 0 && character(end - 1) == 0x20) --end;

@@ -140,7 +140,8 @@ void print_sweep(const char* title, const SweepResult& r) {
     std::printf("%s\n", title);
     std::printf("  sweep: %lld steps (%.4f s), gaps %lld steps, %+.3f %% against 2300\n",
                 static_cast<long long>(steps), seconds(step_time(steps)),
-                static_cast<long long>(r.gap_steps), 100.0 * (steps - 2300) / 2300.0);
+                static_cast<long long>(r.gap_steps),
+                100.0 * static_cast<double>(steps - 2300) / 2300.0);
     std::printf("  the last call returned %.4f s after the first tone started (%.4f s due)\n",
                 seconds(r.call_time), seconds(step_time(2297)));
     std::printf("  the latest wake from a sleep: %.3f ms; %d wakes more than 1 ms late\n",
@@ -154,7 +155,7 @@ void analyse(const std::filesystem::path& file, const AudioTiming& timing,
     std::vector<float> s;
     float v;
     while (in.read(reinterpret_cast<char*>(&v), sizeof v)) s.push_back(v);
-    const int rate = timing.sample_rate;
+    const int rate = timing.sample_rate_hz;
     std::printf("  disk file: %zu samples at %d Hz (%.3f s)\n", s.size(), rate,
                 static_cast<double>(s.size()) / rate);
 
@@ -270,7 +271,7 @@ int main(int argc, char** argv) {
     sink.reset();  // closes the file
     print_sweep("with the disk driver", r);
     std::printf("  device: %d Hz, %d frames a buffer; latency aimed at %.2f ms\n",
-                timing.sample_rate, timing.buffer_frames, 1e3 * seconds(timing.latency));
+                timing.sample_rate_hz, timing.buffer_frames, 1e3 * seconds(timing.latency));
     std::printf(
         "  lag from the console's clock to the device: %.2f to %.2f ms over %lld callbacks, "
         "%lld hard re-anchors\n",
@@ -278,12 +279,13 @@ int main(int argc, char** argv) {
         static_cast<long long>(timing.callbacks), static_cast<long long>(timing.reanchors));
     std::printf("  eased by %lld samples in all (skipped where the device ran slow)\n",
                 static_cast<long long>(timing.eased_samples));
-    std::printf("  the device took %.3f s of samples in %.3f s (%+.2f %%)\n",
-                static_cast<double>(timing.callbacks) * timing.buffer_frames / timing.sample_rate,
-                seconds(closed - opened),
-                100.0 * (static_cast<double>(timing.callbacks) * timing.buffer_frames /
-                             timing.sample_rate / seconds(closed - opened) -
-                         1.0));
+    std::printf(
+        "  the device took %.3f s of samples in %.3f s (%+.2f %%)\n",
+        static_cast<double>(timing.callbacks) * timing.buffer_frames / timing.sample_rate_hz,
+        seconds(closed - opened),
+        100.0 * (static_cast<double>(timing.callbacks) * timing.buffer_frames /
+                     timing.sample_rate_hz / seconds(closed - opened) -
+                 1.0));
     analyse(file, timing, tones, r.eased_in_sweep);
     std::filesystem::remove(file);
     return 0;

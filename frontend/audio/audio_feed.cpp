@@ -1,3 +1,5 @@
+// The game's thread appends tones under a lock; the device's callback maps its samples
+// onto the console's clock, a buffer and a margin behind it, and renders that span.
 #include "frontend/audio/audio_feed.h"
 
 #include <algorithm>
@@ -43,16 +45,16 @@ void AudioFeed::apply(const Event& e) {
     }
 }
 
-void AudioFeed::start(int sample_rate, int buffer_frames) {
+void AudioFeed::start(int sample_rate_hz, int buffer_frames) {
     std::lock_guard lock(mutex_);
-    renderer_.emplace(sample_rate);
+    renderer_.emplace(sample_rate_hz);
     for (const Event& e : history_) apply(e);
     pending_.clear();
     anchored_ = false;
-    timing_.sample_rate = sample_rate;
+    timing_.sample_rate_hz = sample_rate_hz;
     timing_.buffer_frames = buffer_frames;
     timing_.latency = std::chrono::duration_cast<Duration>(std::chrono::duration<double>(
-                          static_cast<double>(buffer_frames) / sample_rate)) +
+                          static_cast<double>(buffer_frames) / sample_rate_hz)) +
                       latency_margin;
     ++timing_.opens;
 }
@@ -70,7 +72,7 @@ void AudioFeed::fill(std::span<std::uint8_t> bytes) {
     taken_.clear();
 
     const Duration now = clock_.now();
-    const int rate = renderer_->sample_rate();
+    const int rate = renderer_->sample_rate_hz();
     const std::int64_t ideal = renderer_->sample_at(now - latency);
     const std::int64_t error = ideal - next_sample_;
     std::int64_t reanchors = 0;

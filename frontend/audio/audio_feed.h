@@ -23,7 +23,7 @@ namespace quimble {
 // The lag is the time from a sample's moment on the console's clock to the moment it
 // is handed to the device; what the device itself buffers comes on top.
 struct AudioTiming {
-    int sample_rate = 0;
+    int sample_rate_hz = 0;
     int buffer_frames = 0;
     Duration latency{0};  // the lag aimed at
     Duration min_lag{0};  // over the callbacks after the first
@@ -44,7 +44,7 @@ public:
 
     // A device opened with these values, not yet running: the next fill places the
     // clock anew, and what is recorded and not yet over is rendered from there.
-    void start(int sample_rate, int buffer_frames);
+    void start(int sample_rate_hz, int buffer_frames);
     // From the device's thread, between start() and the device's close: mono 32-bit
     // float samples; a tail shorter than a sample is zeroed.
     void fill(std::span<std::uint8_t> bytes);

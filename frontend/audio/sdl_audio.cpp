@@ -33,7 +33,7 @@ struct CleanupApi {
     QUIMBLE_SDL_TABLE(CLEANUP_FUNCTIONS)
 };
 
-constexpr int wanted_rate = 48000;
+constexpr int wanted_rate_hz = 48000;
 constexpr int wanted_frames = 480;  // 10 ms
 
 // The device lives on a thread of its own: SDL probes sound servers for a tenth of a
@@ -100,7 +100,7 @@ private:
         QuietStderr quiet;
         if (sdl_.InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         SDL_AudioSpec want{};
-        want.freq = wanted_rate;
+        want.freq = wanted_rate_hz;
         want.format = AUDIO_F32SYS;
         want.channels = 1;
         want.samples = wanted_frames;

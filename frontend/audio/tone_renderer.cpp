@@ -1,3 +1,5 @@
+// The square waves, band-limited by PolyBLEP so high tones do not alias, and the
+// short ramps that keep starts and stops from clicking.
 #include "frontend/audio/tone_renderer.h"
 
 #include <algorithm>
@@ -22,26 +24,27 @@ double blep(double t, double dt) {
 
 }  // namespace
 
-ToneRenderer::ToneRenderer(int sample_rate, float volume)
-    : sample_rate_(sample_rate),
+ToneRenderer::ToneRenderer(int sample_rate_hz, float volume)
+    : sample_rate_hz_(sample_rate_hz),
       volume_(volume),
-      ramp_samples_(std::max(1, static_cast<int>(std::lround(
-                                    sample_rate * std::chrono::duration<double>(ramp).count())))) {}
+      ramp_samples_(std::max(
+          1, static_cast<int>(
+                 std::lround(sample_rate_hz * std::chrono::duration<double>(ramp).count())))) {}
 
 std::int64_t ToneRenderer::sample_at(Duration t) const {
     const std::int64_t ns = std::max<std::int64_t>(0, t.count());
     const std::int64_t whole = ns / 1'000'000'000;
     const std::int64_t part = ns % 1'000'000'000;
-    return whole * sample_rate_ + (part * sample_rate_ + 999'999'999) / 1'000'000'000;
+    return whole * sample_rate_hz_ + (part * sample_rate_hz_ + 999'999'999) / 1'000'000'000;
 }
 
 std::int64_t ToneRenderer::step_sample(std::int64_t step) const {
-    return step * step_divisor * sample_rate_ / pit_hz;
+    return step * step_divisor * sample_rate_hz_ / pit_hz;
 }
 
-bool ToneRenderer::audible(std::uint16_t divisor, int sample_rate) {
+bool ToneRenderer::audible(std::uint16_t divisor, int sample_rate_hz) {
     const double hz = static_cast<double>(pit_hz) / divisor;
-    return hz <= highest_audible_hz && hz < 0.45 * sample_rate;
+    return hz <= highest_audible_hz && hz < 0.45 * sample_rate_hz;
 }
 
 void ToneRenderer::tone(const ScheduledTone& tone) {
@@ -67,7 +70,7 @@ void ToneRenderer::stop(Duration at) {
 
 void ToneRenderer::render(std::int64_t first_sample, std::span<float> out) {
     // Past tones are kept a while, so that the sink may ease its mapping back a little.
-    const std::int64_t keep = sample_rate_ / 10;
+    const std::int64_t keep = sample_rate_hz_ / 10;
     while (!segments_.empty() && segments_.front().end <= first_sample - keep)
         segments_.pop_front();
     std::size_t current = 0;
@@ -76,10 +79,10 @@ void ToneRenderer::render(std::int64_t first_sample, std::span<float> out) {
         while (current < segments_.size() && segments_[current].end <= i) ++current;
         bool sounding = false;
         if (current < segments_.size() && segments_[current].begin <= i &&
-            audible(segments_[current].divisor, sample_rate_)) {
+            audible(segments_[current].divisor, sample_rate_hz_)) {
             // The phase runs on from tone to tone, so a change of pitch is only a
             // change of speed and never a jump.
-            increment_ = static_cast<double>(pit_hz) / segments_[current].divisor / sample_rate_;
+            increment_ = static_cast<double>(pit_hz) / segments_[current].divisor / sample_rate_hz_;
             sounding = true;
         }
         if (sounding && ramp_position_ < ramp_samples_) ++ramp_position_;

@@ -1,7 +1,7 @@
 // Turns the record of scheduled tones and stops into speaker samples: band-limited
 // square waves at 1193180 / divisor Hz, silence for tones above hearing.
 //
-// Sample i of the stream is the sound at time i / sample_rate on the console's clock.
+// Sample i of the stream is the sound at time i / sample_rate_hz on the console's clock.
 // The renderer knows nothing of devices or real time, so it can be tested offline; the
 // audio sink decides which sample indices to ask for, and when.
 #pragma once
@@ -24,7 +24,7 @@ public:
     // Tones above this are not heard; they are rendered as silence.
     static constexpr double highest_audible_hz = 20000.0;
 
-    explicit ToneRenderer(int sample_rate, float volume = default_volume);
+    explicit ToneRenderer(int sample_rate_hz, float volume = default_volume);
 
     void tone(const ScheduledTone& tone);
     // Everything from `at` on falls silent.
@@ -35,12 +35,12 @@ public:
     // where the record is read.
     void render(std::int64_t first_sample, std::span<float> out);
 
-    int sample_rate() const { return sample_rate_; }
+    int sample_rate_hz() const { return sample_rate_hz_; }
     // The first sample at or after console time t, and the sample at which step k begins.
     std::int64_t sample_at(Duration t) const;
     std::int64_t step_sample(std::int64_t step) const;
     int ramp_samples() const { return ramp_samples_; }
-    static bool audible(std::uint16_t divisor, int sample_rate);
+    static bool audible(std::uint16_t divisor, int sample_rate_hz);
 
 private:
     struct Segment {
@@ -48,7 +48,7 @@ private:
         std::uint16_t divisor;
     };
 
-    int sample_rate_;
+    int sample_rate_hz_;
     float volume_;
     int ramp_samples_;
     std::deque<Segment> segments_;  // in order, not overlapping

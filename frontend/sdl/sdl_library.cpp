@@ -1,3 +1,5 @@
+// Opening SDL2 once for the whole run, looking up its functions by name, and keeping
+// its and D-Bus's chatter off the terminal while it starts.
 #include "frontend/sdl/sdl_library.h"
 
 #include <fcntl.h>

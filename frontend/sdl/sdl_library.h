@@ -38,7 +38,9 @@ bool find_sdl_function(const char* name, Fn& fn) {
         LIST(QUIMBLE_SDL_FIND)  \
         return all;             \
     }
-#define QUIMBLE_SDL_MEMBER(name) decltype(&SDL_##name) name = nullptr;
+// `name` is declared here, where parentheses around it would not compile.
+#define QUIMBLE_SDL_MEMBER(name) \
+    decltype(&SDL_##name) name = nullptr;  // NOLINT(bugprone-macro-parentheses)
 #define QUIMBLE_SDL_FIND(name) all = find_sdl_function("SDL_" #name, name) && all;
 
 // A table loaded once: nullptr when SDL or any of its functions is missing.

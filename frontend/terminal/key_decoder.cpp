@@ -22,6 +22,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 namespace quimble {
 
@@ -218,6 +219,66 @@ std::optional<KeyEvent> capability_key(std::string_view name) {
     }
     for (int n = 1; n <= 12; ++n) {
         if (name == "kf" + std::to_string(n)) return bios_key(pc_function_key(n), {});
+    }
+    return std::nullopt;
+}
+
+// Where the final byte of a CSI sequence with its parameters from `body` lies, or
+// s.size() while it has not come; `params_end` is where the parameters end. rxvt's '$'
+// ends a sequence.
+std::size_t csi_final_at(std::string_view s, std::size_t body, std::size_t& params_end) {
+    std::size_t j = body;
+    while (j < s.size() && s[j] >= 0x30 && s[j] <= 0x3F) {
+        ++j;
+    }
+    params_end = j;
+    // A '$' past the length bound is read as the long sequence's skip reads it.
+    if (!(j < s.size() && s[j] == '$' && j <= KeyDecoder::longest_csi)) {
+        // Intermediates; a parameter byte among them makes the sequence malformed, yet
+        // it runs on to its final byte, as terminals read it and as the skip does.
+        while (j < s.size() && s[j] >= 0x20 && s[j] <= 0x3F) {
+            ++j;
+        }
+    }
+    return j;
+}
+
+// The PC key of a well-formed CSI sequence without intermediates, if it is one.
+std::optional<KeyEvent> csi_key(char final, const Parameters& p, KeyModifiers mods,
+                                KeyDecoder::Flavour flavour) {
+    using Flavour = KeyDecoder::Flavour;
+    if (const auto cursor = cursor_letter(final)) {
+        return bios_key(*cursor, mods);
+    }
+    if (final == 'P' && p.count == 0 && flavour == Flavour::st) {
+        return bios_key(PcKey::del, mods);
+    }
+    if (final >= 'P' && final <= 'S') {
+        return function_key(final - 'P' + 1, mods);
+    }
+    if (const auto arrow = rxvt_arrow(final)) {
+        return bios_key(*arrow, mods);
+    }
+    if (final == 'Z') {
+        return bios_key(PcKey::tab, {true, mods.ctrl, mods.alt});
+    }
+    if (final == 'u') {
+        return kitty_key(p.values[0], mods);
+    }
+    if (final == 'h' && p.count == 1 && p.values[0] == 4 && flavour == Flavour::st) {
+        return bios_key(PcKey::insert, mods);  // st's Insert in normal keypad mode
+    }
+    if (final == '~' || final == '^' || final == '$' || final == '@') {
+        mods.ctrl = mods.ctrl || final == '^' || final == '@';
+        mods.shift = mods.shift || final == '$' || final == '@';
+        const TildeKey t = tilde_key(p.values[0], flavour);
+        mods.shift = mods.shift || t.shifted;
+        if (t.cursor) {
+            return bios_key(*t.cursor, mods);
+        }
+        if (t.function != 0) {
+            return function_key(t.function, mods);
+        }
     }
     return std::nullopt;
 }
@@ -458,20 +519,9 @@ std::size_t KeyDecoder::decode_csi(std::string_view s, std::size_t body, bool al
         return size < body + 4 ? wait(false) : body + 4;
     }
 
-    // Parameters, then intermediates, then the final byte. rxvt's '$' ends a sequence.
-    std::size_t j = body;
-    while (j < size && s[j] >= 0x30 && s[j] <= 0x3F) {
-        ++j;
-    }
-    const std::size_t params_end = j;
-    // A '$' past the length bound is read as the long sequence's skip reads it.
-    if (!(j < size && s[j] == '$' && j <= longest_csi)) {
-        // Intermediates; a parameter byte among them makes the sequence malformed, yet
-        // it runs on to its final byte, as terminals read it and as the skip does.
-        while (j < size && s[j] >= 0x20 && s[j] <= 0x3F) {
-            ++j;
-        }
-    }
+    // Parameters, then intermediates, then the final byte.
+    std::size_t params_end = body;
+    const std::size_t j = csi_final_at(s, body, params_end);
     if (j == size) {
         if (size > longest_csi) {
             in_long_csi_ = true;
@@ -499,72 +549,26 @@ std::size_t KeyDecoder::decode_csi(std::string_view s, std::size_t body, bool al
         paste_began_ = paste_last_ = now_;
         return used;
     }
-    auto mods = modifiers_of(p.count >= 2 ? p.values[1] : 1, alt);
+    const auto mods = modifiers_of(p.count >= 2 ? p.values[1] : 1, alt);
     if (!mods || p.second[1] == 3) {
         return used;  // a key with Super, Hyper or Meta, or kitty's report of a release
     }
-    std::optional<KeyEvent> key;
-    if (const auto cursor = cursor_letter(final)) {
-        key = bios_key(*cursor, *mods);
-    } else if (final == 'P' && p.count == 0 && flavour_ == Flavour::st) {
-        key = bios_key(PcKey::del, *mods);
-    } else if (final >= 'P' && final <= 'S') {
-        key = function_key(final - 'P' + 1, *mods);
-    } else if (const auto arrow = rxvt_arrow(final)) {
-        key = bios_key(*arrow, *mods);
-    } else if (final == 'Z') {
-        key = bios_key(PcKey::tab, {true, mods->ctrl, mods->alt});
-    } else if (final == 'u') {
-        key = kitty_key(p.values[0], *mods);
-    } else if (final == 'h' && p.count == 1 && p.values[0] == 4 && flavour_ == Flavour::st) {
-        key = bios_key(PcKey::insert, *mods);  // st's Insert in normal keypad mode
-    } else if (final == '~' || final == '^' || final == '$' || final == '@') {
-        mods->ctrl = mods->ctrl || final == '^' || final == '@';
-        mods->shift = mods->shift || final == '$' || final == '@';
-        const TildeKey t = tilde_key(p.values[0], flavour_);
-        mods->shift = mods->shift || t.shifted;
-        if (t.cursor) {
-            key = bios_key(*t.cursor, *mods);
-        } else if (t.function != 0) {
-            key = function_key(t.function, *mods);
-        }
-    }
-    if (key) out.push_back(*key);
+    if (const auto key = csi_key(final, p, *mods, flavour_)) out.push_back(*key);
     return used;
 }
 
 // A character typed beyond ASCII: its code page 437 byte if it has one there.
 std::size_t KeyDecoder::decode_utf8(std::string_view s, bool settle, std::vector<KeyEvent>& out) {
-    const auto lead = static_cast<unsigned char>(s[0]);
-    std::size_t length = 0;
-    char32_t c = 0;
-    char32_t smallest = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, c = lead & 0x1F, smallest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, c = lead & 0x0F, smallest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, c = lead & 0x07, smallest = 0x10000;
-    } else {
-        return 1;  // a stray continuation or an invalid lead byte
+    const Utf8Read read = read_utf8(s);
+    if (read.cut_off) {
+        return settle ? s.size() : wait(true);
     }
-    for (std::size_t k = 1; k < length; ++k) {
-        if (k == s.size()) {
-            return settle ? s.size() : wait(true);
-        }
-        const auto b = static_cast<unsigned char>(s[k]);
-        if ((b & 0xC0) != 0x80) {
-            return k;
-        }
-        c = (c << 6) | (b & 0x3F);
+    // Only the upper half: the pictures of the control codes are not typed characters.
+    if (const auto byte = read.code_point ? cp437_byte(*read.code_point) : std::nullopt;
+        byte && *byte >= 0x80) {
+        out.push_back(KeyEvent::character(*byte));
     }
-    if (c >= smallest && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF)) {
-        // Only the upper half: the pictures of the control codes are not typed characters.
-        if (auto byte = cp437_byte(c); byte && *byte >= 0x80) {
-            out.push_back(KeyEvent::character(*byte));
-        }
-    }
-    return length;
+    return read.length;
 }
 
 // Pasted text is not typing: everything up to the first end marker goes, however

@@ -1,3 +1,5 @@
+// The colour codes of each mode, the cheapest cursor moves, and the diff of the page
+// against the mirror of what the terminal shows.
 #include "frontend/terminal/renderer.h"
 
 #include <algorithm>
@@ -105,7 +107,7 @@ struct CellLook {
 CellLook look_of(const Frame& frame, int index, const TerminalTraits& traits, bool blinking) {
     const Attribute attribute{frame.page[2 * index + 1]};
     const bool hidden = blinking && attribute.glyph_hidden(frame.blink_visible);
-    const std::uint8_t glyph = hidden ? 0x20 : frame.page[2 * index];
+    const std::uint8_t glyph = hidden ? 0x20 : frame.page[2 * static_cast<std::size_t>(index)];
     return {
         glyph,
         is_blank(glyph) ? any_colour : cell_colour(frame, attribute.foreground(), traits, false),
@@ -406,40 +408,103 @@ void Renderer::send_palette(const Frame& frame, std::string& out) {
     out += entries;
 }
 
+// Plain colours: the notice must be readable whatever the page holds.
+void Renderer::show_notice(std::string& out) {
+    out += "\x1b[0m\x1b[2J";
+    const std::string whole = small_terminal_text(rows_, columns_);
+    const std::size_t split = whole.find(". ") + 1;
+    const std::string lines[2] = {whole.substr(0, split), whole.substr(split + 1)};
+    for (int k = 0; k < 2; ++k) {
+        const std::string_view text =
+            std::string_view(lines[k]).substr(0, static_cast<std::size_t>(std::max(columns_, 0)));
+        const int row = std::max(rows_ / 2 - 1 + k, 0);
+        const int column = std::max((columns_ - static_cast<int>(text.size())) / 2, 0);
+        out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
+        out += text;
+    }
+    notice_shown_ = true;
+    valid_ = false;
+    fg_ = bg_ = unknown_colour;
+    cursor_row_ = cursor_column_ = -1;
+}
+
+bool Renderer::mostly_new(const Frame& frame) const {
+    int differing = 0;
+    for (int i = 0; i < screen_rows * screen_columns; ++i) {
+        differing += wanted(frame, i) == mirror_[i] ? 0 : 1;
+    }
+    return differing >= screen_rows * screen_columns * 3 / 4;
+}
+
+bool Renderer::shows(const Shown& shown, const Shown& cell) {
+    return cell == shown ||
+           (cell.fg == any_colour && cell.glyph == shown.glyph && cell.bg == shown.bg);
+}
+
+int Renderer::erase_blanks(const Frame& frame, int row, int column, const Shown& cell,
+                           std::string& out) {
+    if (!traits_.back_colour_erase || cell.fg != any_colour || cell.glyph != 0x20) {
+        return 0;
+    }
+    const int index = row * screen_columns + column;
+    int run = 1;
+    while (column + run < screen_columns) {
+        const Shown next = wanted(frame, index + run);
+        if (next.glyph != 0x20 || next.bg != cell.bg) break;
+        ++run;
+    }
+    if (run < erase_run) {
+        return 0;
+    }
+    move_to(top() + row, left() + column, out);
+    set_colours(cell, out);
+    out += "\x1b[" + std::to_string(run) + 'X';
+    std::fill_n(mirror_.begin() + index, run, cell);
+    return run;
+}
+
+int Renderer::write_cells(const Frame& frame, int row, int column, const Shown& cell,
+                          std::string& out) {
+    const int index = row * screen_columns + column;
+    move_to(top() + row, left() + column, out);
+    set_colours(cell, out);
+    const std::size_t glyph_at = out.size();
+    append_glyph_utf8(out, cell.glyph);
+    mirror_[index] = Shown{cell.glyph, cell.fg == any_colour ? any_colour : fg_, bg_};
+    ++cursor_column_;
+    int written = 1;
+    if (traits_.repeat) {
+        // The same cell again and again: the character once, then a repeat.
+        int run = 0;
+        while (column + 1 + run < screen_columns && wanted(frame, index + 1 + run) == cell) {
+            ++run;
+        }
+        const std::string repeat = "\x1b[" + std::to_string(run) + 'b';
+        if (run > 0 && repeat.size() < (out.size() - glyph_at) * run) {
+            out += repeat;
+            std::fill_n(mirror_.begin() + index + 1, run, mirror_[index]);
+            written += run;
+            cursor_column_ += run;
+        }
+    }
+    if (cursor_column_ >= columns_) {
+        cursor_row_ = cursor_column_ = -1;  // autowrap is off: the cursor stuck at the edge
+    }
+    return written;
+}
+
 std::string Renderer::render(const Frame& frame, std::size_t budget) {
     std::string out;
     const bool resumed = !complete_;
     complete_ = true;
     if (!fits()) {
-        if (!notice_shown_) {
-            // Plain colours: the notice must be readable whatever the page holds.
-            out += "\x1b[0m\x1b[2J";
-            const std::string whole = small_terminal_text(rows_, columns_);
-            const std::size_t split = whole.find(". ") + 1;
-            const std::string lines[2] = {whole.substr(0, split), whole.substr(split + 1)};
-            for (int k = 0; k < 2; ++k) {
-                const std::string_view text = std::string_view(lines[k]).substr(
-                    0, static_cast<std::size_t>(std::max(columns_, 0)));
-                const int row = std::max(rows_ / 2 - 1 + k, 0);
-                const int column = std::max((columns_ - static_cast<int>(text.size())) / 2, 0);
-                out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
-                out += text;
-            }
-            notice_shown_ = true;
-            valid_ = false;
-            fg_ = bg_ = unknown_colour;
-            cursor_row_ = cursor_column_ = -1;
-        }
+        if (!notice_shown_) show_notice(out);
         return out;
     }
     if (valid_ && traits_.back_colour_erase && !resumed) {
         // A new page over most of the old one: an erase in black first is shorter
         // (not when going on with a frame sent in parts: that would start it again).
-        int differing = 0;
-        for (int i = 0; i < screen_rows * screen_columns; ++i) {
-            differing += wanted(frame, i) == mirror_[i] ? 0 : 1;
-        }
-        valid_ = differing < screen_rows * screen_columns * 3 / 4;
+        valid_ = !mostly_new(frame);
     }
     if (!valid_) {
         clear(out);
@@ -447,58 +512,18 @@ std::string Renderer::render(const Frame& frame, std::size_t budget) {
     }
     send_palette(frame, out);
     for (int row = 0; row < screen_rows; ++row) {
-        for (int column = 0; column < screen_columns; ++column) {
-            const int index = row * screen_columns + column;
-            const Shown cell = wanted(frame, index);
-            if (cell == mirror_[index] ||
-                (cell.fg == any_colour && cell.glyph == mirror_[index].glyph &&
-                 cell.bg == mirror_[index].bg)) {
+        for (int column = 0; column < screen_columns;) {
+            const Shown cell = wanted(frame, row * screen_columns + column);
+            if (shows(mirror_[row * screen_columns + column], cell)) {
+                ++column;
                 continue;
             }
             if (out.size() >= budget) {
                 complete_ = false;
                 return out;
             }
-            if (traits_.back_colour_erase && cell.fg == any_colour && cell.glyph == 0x20) {
-                int run = 1;
-                while (column + run < screen_columns) {
-                    const Shown next = wanted(frame, index + run);
-                    if (next.glyph != 0x20 || next.bg != cell.bg) break;
-                    ++run;
-                }
-                if (run >= erase_run) {
-                    move_to(top() + row, left() + column, out);
-                    set_colours(cell, out);
-                    out += "\x1b[" + std::to_string(run) + 'X';
-                    std::fill_n(mirror_.begin() + index, run, cell);
-                    column += run - 1;
-                    continue;
-                }
-            }
-            move_to(top() + row, left() + column, out);
-            set_colours(cell, out);
-            const std::size_t glyph_at = out.size();
-            append_glyph_utf8(out, cell.glyph);
-            mirror_[index] = Shown{cell.glyph, cell.fg == any_colour ? any_colour : fg_, bg_};
-            ++cursor_column_;
-            if (traits_.repeat) {
-                // The same cell again and again: the character once, then a repeat.
-                int run = 0;
-                while (column + 1 + run < screen_columns &&
-                       wanted(frame, index + 1 + run) == cell) {
-                    ++run;
-                }
-                const std::string repeat = "\x1b[" + std::to_string(run) + 'b';
-                if (run > 0 && repeat.size() < (out.size() - glyph_at) * run) {
-                    out += repeat;
-                    std::fill_n(mirror_.begin() + index + 1, run, mirror_[index]);
-                    column += run;
-                    cursor_column_ += run;
-                }
-            }
-            if (cursor_column_ >= columns_) {
-                cursor_row_ = cursor_column_ = -1;  // autowrap is off: the cursor stuck at the edge
-            }
+            const int erased = erase_blanks(frame, row, column, cell, out);
+            column += erased > 0 ? erased : write_cells(frame, row, column, cell, out);
         }
     }
     return out;

@@ -55,8 +55,10 @@ TerminalTraits traits_from(const Environment& env);
 // Whether the locale (LC_ALL, LC_CTYPE, LANG, the first set) names UTF-8.
 bool utf8_locale(const Environment& env);
 // The nearest of the 256-colour palette's cube (16-231) and grey ramp (232-255).
+// Public for tests only.
 int nearest_256(Rgb c);
 // The nearest of the 16 standard colours, in ANSI order (1 red, 4 blue).
+// Public for tests only.
 int nearest_16(Rgb c);
 
 // What is to be seen: the page, each colour number's colour, the blink phase.
@@ -106,6 +108,17 @@ private:
         friend bool operator==(const Shown&, const Shown&) = default;
     };
     Shown wanted(const Frame& frame, int index) const;
+    // Whether a cell that shows `shown` already shows `cell` (a blank's foreground is any).
+    static bool shows(const Shown& shown, const Shown& cell);
+    // The notice for a terminal too small for the page, in place of it.
+    void show_notice(std::string& out);
+    // Whether most cells of the page differ from what the terminal shows.
+    bool mostly_new(const Frame& frame) const;
+    // The page's cell at (row, column) drawn with those like it that follow, by an erase
+    // of a run of blanks or by writing it (and a repeat): each returns how many cells it
+    // drew; erase_blanks 0 when an erase is not the cheaper way.
+    int erase_blanks(const Frame& frame, int row, int column, const Shown& cell, std::string& out);
+    int write_cells(const Frame& frame, int row, int column, const Shown& cell, std::string& out);
     void move_to(int row, int column, std::string& out);
     void set_colours(const Shown& cell, std::string& out);
     void clear(std::string& out);

@@ -244,7 +244,7 @@ bool TerminalBackend::present(const Display& display, Duration now) {
     return unsent_.empty();
 }
 
-std::string TerminalBackend::take_answers(std::string bytes, Duration now) {
+std::string TerminalBackend::take_answers(const std::string& bytes, Duration now) {
     if (!held_input_.empty() && bytes.empty() && now >= held_since_ + hold_patience) {
         // No answer ever ended it: a part of a palette answer is dropped, the rest is keys.
         std::string keys = held_input_.starts_with("\x1b]") ? std::string() : held_input_;

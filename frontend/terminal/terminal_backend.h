@@ -46,7 +46,7 @@ private:
     Duration status_deadline() const;
     bool collect(Keyboard& keyboard, Duration now);
     // Takes the terminal's answers out of the input; what is left are keys.
-    std::string take_answers(std::string bytes, Duration now);
+    std::string take_answers(const std::string& bytes, Duration now);
     void update_give_back();
 
     Clock& clock_;

@@ -1,3 +1,5 @@
+// libtinfo's answers for the traits the renderer relies on and the key strings the
+// decoder takes in; everything else of the entry is left unread.
 #include "frontend/terminal/terminfo.h"
 
 #include <cstdlib>
@@ -18,7 +20,7 @@ constexpr const char* key_capabilities[] = {
 
 // tigetstr answers (char*)-1 for a name that is no string capability, 0 for absent.
 bool present(const char* s) {
-    return s != nullptr && s != reinterpret_cast<char*>(-1);
+    return s != nullptr && s != reinterpret_cast<char*>(-1);  // NOLINT(performance-no-int-to-ptr)
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+// The tables of the browser's named keys and the PC's rules (bios_key) applied to them;
+// typed characters come through the one UTF-8 decoder.
 #include "frontend/web/browser_keys.h"
 
 #include "console/cp437.h"

@@ -91,7 +91,9 @@ LocalTime WebClock::local_time() const {
 // The sound.
 
 WebAudio::WebAudio(const Clock& clock)
-    : clock_(clock), renderer_(sample_rate), buffer_(static_cast<std::size_t>(sample_rate / 10)) {}
+    : clock_(clock),
+      renderer_(sample_rate_hz),
+      buffer_(static_cast<std::size_t>(sample_rate_hz / 10)) {}
 
 void WebAudio::tone(const ScheduledTone& tone) {
     renderer_.tone(tone);

@@ -34,11 +34,11 @@ private:
 };
 
 // The tones as samples for the page's AudioContext, rendered a short latency behind
-// the console's clock, sample i being console time i / sample_rate. Without a running
+// the console's clock, sample i being console time i / sample_rate_hz. Without a running
 // context (no key yet, muted, suspended while silent) samples are only counted past.
 class WebAudio final : public AudioSink {
 public:
-    static constexpr int sample_rate = 48000;
+    static constexpr int sample_rate_hz = 48000;
     // How far behind the console's clock the samples are heard; the back end wakes at
     // least every `service_interval` while a tone sounds, well within it.
     static constexpr Duration latency = std::chrono::milliseconds(60);

@@ -28,19 +28,14 @@ int main() {
         console.set_announcer(&announcer);
         Game game{console, {}};
         try {
-            run_game(game);
-        } catch (const ProgramEnd&) {
-            console.finish();
-        } catch (const ConsoleError& error) {
-            // Which picture, beside the report as the terminal game says it on stderr.
-            if (!error.file_name.empty()) {
+            play_to_the_end(game, [](const ConsoleError& error) {
+                // Which picture, beside the report as the terminal game says it on stderr.
+                if (error.file_name.empty()) return;
                 const std::string note = "picture " + error.file_name + ": " +
                                          std::string(error_message(error.number)) +
                                          " (looked in the page's folder)";
                 web_note(note.c_str());
-            }
-            console.report_error(error);
-            console.finish();
+            });
         } catch (const std::exception& e) {
             web_note(e.what());
             console.finish();

@@ -1,3 +1,5 @@
+// The glyphs of the line graphics, blocks and shades drawn by rule, so neighbours join
+// whatever font is installed; the rest copied from the console font when there is one.
 #include "frontend/window/cell_font.h"
 
 #include <algorithm>
@@ -357,8 +359,8 @@ std::optional<Glyph> builtin_glyph(std::uint8_t byte) {
             for (int x = 0; x < 5; ++x) {
                 if (s.rows[y][static_cast<std::size_t>(x)] != '#') continue;
                 const auto bit = static_cast<std::uint8_t>(0x80 >> (x + 1));
-                g[static_cast<std::size_t>(1 + 2 * y)] |= bit;
-                g[static_cast<std::size_t>(2 + 2 * y)] |= bit;
+                g[1 + 2 * static_cast<std::size_t>(y)] |= bit;
+                g[2 + 2 * static_cast<std::size_t>(y)] |= bit;
             }
         }
         return g;

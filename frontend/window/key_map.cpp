@@ -1,3 +1,5 @@
+// The tables from SDL's scan codes and key codes to the PC's keys; what each gives with
+// its modifiers is the PC's rule, bios_key.
 #include "frontend/window/key_map.h"
 
 #include <SDL_keyboard.h>

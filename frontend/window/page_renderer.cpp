@@ -1,3 +1,5 @@
+// Drawing cells into the page's pixels, and finding the runs of cells that changed so
+// the window redraws only those.
 #include "frontend/window/page_renderer.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// PNG's framing (signature, chunks with their CRCs) around zlib's packed rows; no
+// filters, no interlace: the pictures are small and flat.
 #include "frontend/window/png_file.h"
 
 #include <zlib.h>
@@ -27,11 +29,14 @@ void put_chunk(std::vector<std::uint8_t>& out, std::string_view type,
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_png(std::span<const std::uint32_t> pixels, int width, int height) {
+std::vector<std::uint8_t> encode_png(std::span<const std::uint32_t> pixels, int width, int height,
+                                     PngChannels channels) {
     assert(pixels.size() >= static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    // Each row: filter type 0, then R, G, B of each pixel.
+    const bool alpha = channels == PngChannels::rgba;
+    // Each row: filter type 0, then R, G, B (and A) of each pixel.
     std::vector<std::uint8_t> raw;
-    raw.reserve(static_cast<std::size_t>(height) * (1 + static_cast<std::size_t>(width) * 3));
+    raw.reserve(static_cast<std::size_t>(height) *
+                (1 + static_cast<std::size_t>(width) * (alpha ? 4 : 3)));
     for (int y = 0; y < height; ++y) {
         raw.push_back(0);
         for (int x = 0; x < width; ++x) {
@@ -41,6 +46,7 @@ std::vector<std::uint8_t> encode_png(std::span<const std::uint32_t> pixels, int 
             raw.push_back(static_cast<std::uint8_t>(p >> 16));
             raw.push_back(static_cast<std::uint8_t>(p >> 8));
             raw.push_back(static_cast<std::uint8_t>(p));
+            if (alpha) raw.push_back(static_cast<std::uint8_t>(p >> 24));
         }
     }
     uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
@@ -55,8 +61,8 @@ std::vector<std::uint8_t> encode_png(std::span<const std::uint32_t> pixels, int 
     std::vector<std::uint8_t> header;
     put_u32(header, static_cast<std::uint32_t>(width));
     put_u32(header, static_cast<std::uint32_t>(height));
-    header.insert(header.end(),
-                  {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter choice, no interlace
+    // 8 bits, RGB or RGBA, deflate, no filter choice, no interlace.
+    header.insert(header.end(), {8, static_cast<std::uint8_t>(alpha ? 6 : 2), 0, 0, 0});
     put_chunk(out, "IHDR", header);
     put_chunk(out, "IDAT", packed);
     put_chunk(out, "IEND", {});

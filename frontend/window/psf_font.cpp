@@ -1,3 +1,5 @@
+// PSF 1 and 2 headers and Unicode tables, checked against the file's length before any
+// glyph is read, so a broken font gives a reason and never a read past its end.
 #include "frontend/window/psf_font.h"
 
 #include <zlib.h>
@@ -66,7 +68,8 @@ void read_psf2_table(std::span<const std::uint8_t> b, std::size_t at, PsfFont& f
 }  // namespace
 
 std::span<const std::uint8_t> PsfFont::row(int index, int y) const {
-    const auto at = static_cast<std::size_t>((index * height + y) * row_bytes);
+    const auto at =
+        static_cast<std::size_t>(index * height + y) * static_cast<std::size_t>(row_bytes);
     return std::span(bitmaps).subspan(at, static_cast<std::size_t>(row_bytes));
 }
 

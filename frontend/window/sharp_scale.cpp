@@ -1,3 +1,5 @@
+// Each axis's taps worked out once, when the scaler is made; every source row is kept
+// scaled across, so a change costs the rows and columns it reaches and no more.
 #include "frontend/window/sharp_scale.h"
 
 #include <algorithm>

@@ -20,6 +20,7 @@ struct ScaleTap {
 };
 
 // The taps of `out_size` pixels showing `source_size` along one axis (both above 0).
+// Public for tests only.
 std::vector<ScaleTap> sharp_axis(int source_size, int out_size);
 
 struct PixelRect {
@@ -32,6 +33,7 @@ struct PixelRect {
 PixelRect letterbox(int width, int height);
 
 // `a` mixed with `weight` / 256 of `b`, per channel of 0xAARRGGBB (alpha stays opaque).
+// Public for tests only.
 std::uint32_t mix_pixels(std::uint32_t a, std::uint32_t b, int weight);
 
 // Scales a source image of 0xFFRRGGBB pixels to out_width x out_height, keeping each

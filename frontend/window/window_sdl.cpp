@@ -181,8 +181,9 @@ void WindowBackend::draw(bool fresh, bool whole, const std::vector<CellArea>& ch
     const auto deliver = [&](const PixelRect& r) {
         if (direct || r.empty()) return;
         const std::uint32_t* from = frame_.data() + static_cast<std::size_t>(r.y) * pitch + r.x;
-        auto* to = static_cast<std::uint8_t*>(surface->pixels) + (area.y + r.y) * surface->pitch +
-                   (area.x + r.x) * surface->format->BytesPerPixel;
+        auto* to = static_cast<std::uint8_t*>(surface->pixels) +
+                   static_cast<std::ptrdiff_t>(area.y + r.y) * surface->pitch +
+                   static_cast<std::ptrdiff_t>(area.x + r.x) * surface->format->BytesPerPixel;
         api.ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, from, static_cast<int>(pitch * 4),
                           surface->format->format, to, surface->pitch);
     };

@@ -154,7 +154,9 @@ public:
         const int y = area.y + area.h / (2 * screen_rows);
         Uint32 pixel;
         std::memcpy(&pixel,
-                    static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + x * 4,
+                    static_cast<const std::uint8_t*>(surface->pixels) +
+                        static_cast<std::ptrdiff_t>(y) * surface->pitch +
+                        static_cast<std::ptrdiff_t>(x) * 4,
                     sizeof pixel);
         Rgb c{};
         rgb_of_(pixel, surface->format, &c.r, &c.g, &c.b);

@@ -23,7 +23,7 @@ std::string row_text(const TextScreen& screen, int row) {
     return text;
 }
 
-std::string padded(std::string text) {
+std::string padded(const std::string& text) {
     return text + std::string(80 - text.size(), ' ');
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,13 +164,40 @@ TEST_F(ImageFolder, OpenFailures) {
     EXPECT_EQ(screen.generation(), old);
 }
 
+// Root reads any file, and CI runs as root: there the load runs in a child that has
+// given up root for an unprivileged user, with the folder open to it.
 TEST_F(ImageFolder, UnreadableFileIsAccessError) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root reads any file";
-    }
     write("locked.bsv", image(0xB800, 0, 4, 4));
     fs::permissions(dir / "locked.bsv", fs::perms::none);
-    EXPECT_EQ(load("locked.bsv"), error_number::path_file_access_error);
+    if (geteuid() != 0) {
+        EXPECT_EQ(load("locked.bsv"), error_number::path_file_access_error);
+        return;
+    }
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    const passwd* const nobody = getpwnam("nobody");
+    const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+    int result[2];
+    ASSERT_EQ(pipe(result), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(result[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(2);
+        const ImageResult got = load("locked.bsv");
+        (void)!::write(result[1], &got, sizeof got);
+        _exit(0);
+    }
+    close(result[1]);
+    ImageResult got = 0;
+    const ssize_t n = ::read(result[0], &got, sizeof got);
+    close(result[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not drop root";
+    ASSERT_EQ(n, static_cast<ssize_t>(sizeof got));
+    EXPECT_EQ(got, error_number::path_file_access_error);
 }
 
 TEST_F(ImageFolder, FileLockedByAnotherProcessIsPermissionDenied) {

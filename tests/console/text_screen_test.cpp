@@ -283,7 +283,8 @@ TEST(Generation, GrowsOnlyWhenBytesChange) {
         },
         "same text, new colour");
     const std::uint8_t same[] = {'F', 0x0E};
-    unchanged([&] { screen.store_bytes((2 * 80 + 4) * 2, same); }, "storing the bytes held");
+    unchanged([&] { screen.store_bytes(std::size_t{2 * 80 + 4} * 2, same); },
+              "storing the bytes held");
     unchanged([&] { screen.store_bytes(page_bytes, same); }, "storing beyond the page");
     changed(
         [&] {

@@ -61,5 +61,43 @@ TEST(Utf8, PrintableEscapesControlsAndBrokenBytes) {
     for (const auto& c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.shown;
 }
 
+// What a reader of a stream needs: a character cut off by the end of the bytes so far
+// is told from a broken one, and a broken one says how many bytes it spoils.
+TEST(Utf8, ReadTellsCutOffFromBroken) {
+    struct Case {
+        std::string_view text;
+        std::optional<char32_t> code_point;
+        std::size_t length;
+        bool cut_off;
+    };
+    const Case cases[] = {
+        {"A", U'A', 1, false},
+        {"\xC3\xA9x", U'\u00E9', 2, false},
+        {"\xF0\x9F\x98\x80", U'\U0001F600', 4, false},
+        {"\xE2\x96", std::nullopt, 2, true},  // the third byte may still come
+        {"\xF0", std::nullopt, 1, true},
+        {"\xE2\x96x", std::nullopt, 2, false},         // broken off by a character
+        {"\x80", std::nullopt, 1, false},              // stray continuation
+        {"\xC0\x80", std::nullopt, 1, false},          // a lead byte only overlong forms have
+        {"\xE0\x80\x80", std::nullopt, 3, false},      // overlong
+        {"\xED\xA0\x80", std::nullopt, 3, false},      // a surrogate
+        {"\xF4\x90\x80\x80", std::nullopt, 4, false},  // beyond 10FFFFh
+        {"\xF5\x80", std::nullopt, 1, false},          // a lead byte beyond Unicode
+    };
+    for (const Case& c : cases) {
+        const Utf8Read read = read_utf8(c.text);
+        const std::string shown = testing::PrintToString(std::string(c.text));
+        EXPECT_EQ(read.code_point, c.code_point) << shown;
+        EXPECT_EQ(read.length, c.length) << shown;
+        EXPECT_EQ(read.cut_off, c.cut_off) << shown;
+    }
+    // Stepping through text, what is not well-formed is passed a byte at a time.
+    const std::string_view overlong = "\xE0\x80\x80x";
+    std::vector<std::optional<char32_t>> read;
+    for (std::size_t at = 0; at < overlong.size();) read.push_back(next_code_point(overlong, at));
+    EXPECT_EQ(read, (std::vector<std::optional<char32_t>>{std::nullopt, std::nullopt, std::nullopt,
+                                                          U'x'}));
+}
+
 }  // namespace
 }  // namespace quimble

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/cp437.h"
@@ -33,7 +34,7 @@ std::string read_text(const fs::path& path) {
 }
 
 std::uint8_t character(const Page& page, int row, int column) {
-    return page[((row - 1) * screen_columns + column - 1) * 2];
+    return page[static_cast<std::size_t>((row - 1) * screen_columns + column - 1) * 2];
 }
 
 std::uint8_t attribute(const Page& page, int row, int column) {
@@ -162,7 +163,7 @@ TEST(PictureSource, EveryCharacterAndAttributeSurvivesTheRoundTrip) {
     Page page = every_byte_page();
     // Trailing blanks and repeated colours, which the canonical form leaves out.
     for (int column = 60; column <= 80; ++column) {
-        page[((4 - 1) * 80 + column - 1) * 2] = ' ';
+        page[static_cast<std::size_t>((4 - 1) * 80 + column - 1) * 2] = ' ';
         page[((4 - 1) * 80 + column - 1) * 2 + 1] = 0x9E;
     }
     const std::string source = decompile_picture(page, "A test page.\n\nWith an empty line.\n");
@@ -596,7 +597,7 @@ TEST(PictureTool, BrokenInputsGiveOneLineAndStatusOne) {
     const fs::path dir = fs::temp_directory_path() / ("picture_test_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "bad.txt") << "[glyphs]\nnot enough lines\n";
-    std::ofstream(dir / "short.bsv") << "\xFD\x00\xB8";
+    std::ofstream(dir / "short.bsv", std::ios::binary) << std::string_view("\xFD\x00\xB8", 3);
     // Inputs that would block a plain read: a pipe nobody writes, a pseudo-file that
     // says it is empty and yet hands out data.
     ASSERT_EQ(::mkfifo((dir / "pipe.bin").c_str(), 0600), 0);

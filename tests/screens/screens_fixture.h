@@ -24,9 +24,9 @@ namespace quimble::testing {
 inline Page pattern_page(int seed) {
     Page page;
     for (int n = 0; n < 2000; ++n) {
-        page[static_cast<std::size_t>(2 * n)] =
+        page[2 * static_cast<std::size_t>(n)] =
             static_cast<std::uint8_t>(33 + (n * 7 + seed * 13) % 90);
-        page[static_cast<std::size_t>(2 * n + 1)] =
+        page[2 * static_cast<std::size_t>(n) + 1] =
             static_cast<std::uint8_t>((n * 5 + seed * 29) % 256);
     }
     return page;

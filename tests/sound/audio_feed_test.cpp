@@ -73,7 +73,7 @@ TEST(AudioFeed, ADeviceStartedLatePlaysWhatIsStillDue) {
     EXPECT_TRUE(sounds(samples));
     const AudioTiming timing = feed.timing();
     EXPECT_EQ(timing.opens, 2);
-    EXPECT_EQ(timing.sample_rate, 44100);
+    EXPECT_EQ(timing.sample_rate_hz, 44100);
     EXPECT_EQ(timing.reanchors, 2);
 }
 

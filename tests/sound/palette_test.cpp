@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "tests/sound/sound_fixture.h"
@@ -13,6 +14,10 @@ namespace {
 using namespace std::chrono_literals;
 using testing_sound::ConsoleOnVirtualClock;
 using testing_sound::error_of;
+
+// The entries of 80-column colour text as the PC sets them: the 16 standard colours.
+constexpr std::array<std::uint8_t, 16> pc_entries{0,  1,  2,  3,  4,  5,  20, 7,
+                                                  56, 57, 58, 59, 60, 61, 62, 63};
 
 TEST(EgaRgb, GameValuesAndStandardColours) {
     struct Case {
@@ -56,7 +61,7 @@ TEST_F(SetPalette, RemapsBlackAndBack) {
     console.set_palette(0, 0);
     EXPECT_EQ(console.display().colours[0], (Rgb{0, 0, 0}));
     for (int attribute = 1; attribute < 16; ++attribute) {
-        EXPECT_EQ(console.palette().entry(attribute), Palette::initial_entries[attribute]);
+        EXPECT_EQ(console.palette().entry(attribute), pc_entries[attribute]);
     }
 }
 
@@ -79,7 +84,7 @@ TEST_F(SetPalette, OutOfRangeFailsAndChangesNothing) {
         SCOPED_TRACE(c.colour);
         EXPECT_EQ(error_of([&] { console.set_palette(c.attribute, c.colour); }), 5);
     }
-    EXPECT_EQ(console.palette().entries(), Palette::initial_entries);
+    EXPECT_EQ(console.palette().entries(), pc_entries);
 }
 
 // What entry 0 shows over a run of the game's loop that sets it every `period`,
@@ -172,7 +177,7 @@ TEST(FlashLimiter, ResetShowsThePaletteAsItIs) {
     limiter.note(0, 1);
     palette.reset();
     limiter.reset(palette, 10ms);
-    EXPECT_EQ(limiter.update(palette, 10ms), Palette::initial_entries);
+    EXPECT_EQ(limiter.update(palette, 10ms), pc_entries);
     EXPECT_FALSE(limiter.next_change());
 }
 

@@ -141,7 +141,7 @@ TEST(OpenAudio, DiskDriverOpensWithASmallLatency) {
         sink->tone({step_at(clock.now()) + 1, 10, 2982});
         const auto timing = audio_timing(*sink);
         ASSERT_TRUE(timing);
-        EXPECT_GT(timing->sample_rate, 0);
+        EXPECT_GT(timing->sample_rate_hz, 0);
         EXPECT_GT(timing->buffer_frames, 0);
         EXPECT_LE(timing->latency, std::chrono::milliseconds(30));
     }

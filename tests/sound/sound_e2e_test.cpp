@@ -45,7 +45,7 @@ bool read_some(int fd, std::string& into, SteadyClock::time_point until) {
 // pictures, with the environment given (added to or taking the place of this one's).
 class SoundGame {
 public:
-    SoundGame(std::vector<std::string> set, std::vector<std::string> drop) {
+    SoundGame(const std::vector<std::string>& set, const std::vector<std::string>& drop) {
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry = *e;
@@ -61,6 +61,7 @@ public:
         env.emplace_back("LANG=C.UTF-8");
         env.insert(env.end(), set.begin(), set.end());
         std::vector<char*> envp;
+        envp.reserve(env.size() + 1);
         for (auto& s : env) envp.push_back(s.data());
         envp.push_back(nullptr);
         std::string program = QUIMBLE_PROGRAM;
@@ -187,7 +188,7 @@ public:
         }
         ::close(fds[0]);
         if (number.find('\n') != std::string::npos)
-            name_ = ":" + number.substr(0, number.find('\n'));
+            name_ = number.substr(0, number.find('\n')).insert(0, 1, ':');
     }
     ~OwnDisplay() {
         if (pid_ > 0) {

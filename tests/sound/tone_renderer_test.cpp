@@ -88,7 +88,8 @@ TEST(ToneRenderer, EachToneAtItsPitchForItsSteps) {
         EXPECT_LE(std::abs(last - (r.end(t) + r.ramp_samples - 1)), 1);
     }
     // 66 steps of 2048 / 1193180 s.
-    EXPECT_NEAR(r.end(tones[0]) - r.begin(tones[0]), 66.0 * 2048 * rate / 1193180, 1.0);
+    EXPECT_NEAR(static_cast<double>(r.end(tones[0]) - r.begin(tones[0])),
+                66.0 * 2048 * rate / 1193180, 1.0);
 }
 
 TEST(ToneRenderer, TonesAboveHearingAreSilence) {
@@ -144,8 +145,9 @@ TEST(ToneRenderer, StopsCutAndFade) {
     EXPECT_EQ(last, r.renderer.sample_at(stop_at) + r.ramp_samples - 1);
     // The fade starts from nothing and grows no faster than the ramp.
     for (std::int64_t k = 0; k < r.ramp_samples; ++k) {
-        EXPECT_LE(std::abs(r.samples[first + k]),
-                  ToneRenderer::default_volume * static_cast<float>(k + 2) / r.ramp_samples);
+        EXPECT_LE(std::abs(r.samples[first + k]), ToneRenderer::default_volume *
+                                                      static_cast<float>(k + 2) /
+                                                      static_cast<float>(r.ramp_samples));
     }
 }
 

@@ -45,7 +45,7 @@ TEST(Cp437, EveryGlyphIsPrintableAndMapsBack) {
 
 TEST(Cp437, Utf8Encoding) {
     std::string out;
-    for (std::uint8_t b : {0x41, 0x82, 0xDB, 0x01, 0x00, 0xFF}) {
+    for (std::uint8_t b : std::initializer_list<std::uint8_t>{0x41, 0x82, 0xDB, 0x01, 0x00, 0xFF}) {
         append_glyph_utf8(out, b);
     }
     EXPECT_EQ(out, "A\xc3\xa9\xe2\x96\x88\xe2\x98\xba \xc2\xa0");

@@ -161,7 +161,7 @@ std::vector<std::uint8_t> title_picture() {
 int cells_unlike(const PageView& view, const std::vector<std::uint8_t>& picture) {
     int unlike = 0;
     for (int i = 0; i < 2000; ++i) {
-        const std::uint8_t glyph = picture[2 * i];
+        const std::uint8_t glyph = picture[2 * static_cast<std::size_t>(i)];
         const std::uint8_t attribute = picture[2 * i + 1];
         const auto& cell = view.at(i / 80 + 1, i % 80 + 1);
         const bool blank = glyph == 0x00 || glyph == 0x20 || glyph == 0xFF;
@@ -209,6 +209,7 @@ std::vector<std::string> game_environment(const std::string& term = "xterm-256co
 
 std::vector<char*> pointers(std::vector<std::string>& strings) {
     std::vector<char*> p;
+    p.reserve(strings.size() + 1);
     for (std::string& s : strings) p.push_back(s.data());
     p.push_back(nullptr);
     return p;
@@ -1257,7 +1258,8 @@ TEST_P(TerminalAnswers, NeverStopKeysOrFrames) {
     ASSERT_TRUE(game.wait_for_page([&](const PageView& p) {
         for (int i = 0; i < 2000; ++i) {
             if ((picture_[2 * i + 1] & 0x80) == 0 &&
-                p.at(i / 80 + 1, i % 80 + 1).glyph != cp437_glyph(picture_[2 * i])) {
+                p.at(i / 80 + 1, i % 80 + 1).glyph !=
+                    cp437_glyph(picture_[2 * static_cast<std::size_t>(i)])) {
                 return false;
             }
         }

@@ -390,33 +390,48 @@ TEST(KeyDecoder, StFlavour) {
 }
 
 // The decoder as the back end builds it from $TERM, against the bytes these terminals
-// send with the keypad in normal mode and in application mode.
-TEST(KeyDecoder, TerminalsAsTheirEntriesDescribeThem) {
-    struct TerminalCase {
-        const char* term;
-        std::string bytes;
-        std::vector<KeyEvent> keys;
-    };
-    const TerminalCase terminals[] = {
-        {"st-256color",
-         "\x1b[P\x1b[3~\x1bOM\r\x1b[4h\x1b[2~\x1bOP\x1b[H\x1b[1~",
-         {sp(sc::del), sp(sc::del), ch(13), ch(13), sp(sc::insert), sp(sc::insert),
-          sp(sc::function_key(1)), sp(sc::home), sp(sc::home)}},
-        {"xterm",
-         "\x1b[P\x1bOP\x1b[3~\x1bOM\x1bOH\x1b[H",
-         {sp(sc::function_key(1)), sp(sc::function_key(1)), sp(sc::del), ch(13), sp(sc::home),
-          sp(sc::home)}},
-    };
-    for (const TerminalCase& c : terminals) {
-        const TerminalInfo info = read_terminfo(c.term);
-        if (!info.known) {
-            GTEST_SKIP() << "no terminfo entry for " << c.term;
-        }
-        KeyDecoder decoder(KeyDecoder::flavour_of(c.term));
-        decoder.use_terminal_keys(info.keys);
-        EXPECT_EQ(decoder.feed(c.bytes, 0ms), c.keys) << c.term;
-    }
+// send with the keypad in normal mode and in application mode. One case per terminal,
+// so a machine without one of the entries skips that case alone.
+struct TerminalCase {
+    const char* name;  // the case's name: $TERM without its punctuation
+    const char* term;
+    std::string bytes;
+    std::vector<KeyEvent> keys;
+};
+
+void PrintTo(const TerminalCase& c, std::ostream* out) {
+    *out << c.term;
 }
+
+class TerminalsAsTheirEntriesDescribeThem : public ::testing::TestWithParam<TerminalCase> {};
+
+TEST_P(TerminalsAsTheirEntriesDescribeThem, KeysDecode) {
+    const TerminalCase& c = GetParam();
+    const TerminalInfo info = read_terminfo(c.term);
+    if (!info.known) {
+        GTEST_SKIP() << "no terminfo entry for " << c.term;
+    }
+    KeyDecoder decoder(KeyDecoder::flavour_of(c.term));
+    decoder.use_terminal_keys(info.keys);
+    EXPECT_EQ(decoder.feed(c.bytes, 0ms), c.keys) << c.term;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyDecoder, TerminalsAsTheirEntriesDescribeThem,
+    ::testing::Values(TerminalCase{"st256color",
+                                   "st-256color",
+                                   "\x1b[P\x1b[3~\x1bOM\r\x1b[4h\x1b[2~\x1bOP\x1b[H\x1b[1~",
+                                   {sp(sc::del), sp(sc::del), ch(13), ch(13), sp(sc::insert),
+                                    sp(sc::insert), sp(sc::function_key(1)), sp(sc::home),
+                                    sp(sc::home)}},
+                      TerminalCase{"xterm",
+                                   "xterm",
+                                   "\x1b[P\x1bOP\x1b[3~\x1bOM\x1bOH\x1b[H",
+                                   {sp(sc::function_key(1)), sp(sc::function_key(1)), sp(sc::del),
+                                    ch(13), sp(sc::home), sp(sc::home)}}),
+    [](const ::testing::TestParamInfo<TerminalCase>& param) {
+        return std::string(param.param.name);
+    });
 
 }  // namespace
 }  // namespace quimble

@@ -53,7 +53,7 @@ void expect_shows(const TinyTerminal& t, const TestFrame& page, int top, int lef
 TestFrame every_byte_page() {
     TestFrame page;
     for (int i = 0; i < screen_rows * screen_columns; ++i) {
-        page.bytes[2 * i] = static_cast<std::uint8_t>(i);
+        page.bytes[2 * static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
         page.bytes[2 * i + 1] = static_cast<std::uint8_t>(i * 7 / 2);
     }
     return page;
@@ -122,11 +122,11 @@ TEST(Renderer, OneColourChangePerRun) {
     t.play(out);
     expect_shows(t, page, 0, 0);
     std::size_t sgr_count = 0;
-    for (std::size_t at = out.find("m"); at != std::string::npos; at = out.find("m", at + 1)) {
+    for (std::size_t at = out.find('m'); at != std::string::npos; at = out.find('m', at + 1)) {
         ++sgr_count;
     }
     EXPECT_EQ(sgr_count, 1u) << out;
-    EXPECT_EQ(out.find("\x1b[", out.find("m") + 1), std::string::npos)
+    EXPECT_EQ(out.find("\x1b[", out.find('m') + 1), std::string::npos)
         << "more than one move: " << out;
 }
 

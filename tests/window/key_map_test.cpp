@@ -1,5 +1,7 @@
 #include "frontend/window/key_map.h"
 
+// The key map is built only where the build has SDL's headers.
+#ifdef QUIMBLE_HAVE_SDL_HEADERS
 #include <SDL_keyboard.h>
 #include <gtest/gtest.h>
 
@@ -136,3 +138,5 @@ TEST(KeyMap, TextBecomesCodePage437Characters) {
 
 }  // namespace
 }  // namespace quimble
+
+#endif  // QUIMBLE_HAVE_SDL_HEADERS

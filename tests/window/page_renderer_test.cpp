@@ -27,13 +27,13 @@ protected:
     }
     void put(int row, int column, std::uint8_t character, std::uint8_t attribute) {
         const std::uint8_t bytes[] = {character, attribute};
-        screen_.store_bytes(static_cast<std::size_t>(((row - 1) * 80 + column - 1) * 2), bytes);
+        screen_.store_bytes(static_cast<std::size_t>((row - 1) * 80 + column - 1) * 2, bytes);
     }
     bool render(bool blink_visible = true) {
         return render_page(Display{screen_, colours_, blink_visible}, cells_, pixels_);
     }
     std::uint32_t pixel(int x, int y) const {
-        return pixels_[static_cast<std::size_t>(y * page_width_px + x)];
+        return pixels_[static_cast<std::size_t>(y) * page_width_px + static_cast<std::size_t>(x)];
     }
     // The 9 x 16 pixels of a cell as '#' (foreground) and '.' (background).
     std::vector<std::string> cell_picture(int row, int column, std::uint32_t fg,
@@ -210,7 +210,7 @@ TEST_F(PageRenderer, AnAreaRedrawsOnlyItsCells) {
 TEST(ChangedCells, RunsOfRowsWithTheirChangedColumns) {
     std::vector<std::uint8_t> before(page_bytes, 0);
     const auto at = [](int row, int column) {
-        return static_cast<std::size_t>((row * 80 + column) * 2);
+        return static_cast<std::size_t>(row * 80 + column) * 2;
     };
     auto now = before;
     EXPECT_TRUE(changed_cells(now, before, false).empty());
@@ -341,7 +341,7 @@ TEST(CellFont, AFontWithoutTableIsInCodePageOrder) {
 TEST(CellFont, WithoutAFontLettersAndLinesStillShow) {
     const CellFont cells = make_cell_font(nullptr);
     EXPECT_EQ(cells.from_font, 0);
-    for (int b : {'A', 'Z', '0', '9', '?', '!'})
+    for (const unsigned char b : {'A', 'Z', '0', '9', '?', '!'})
         EXPECT_NE(cells.glyphs[static_cast<std::size_t>(b)], Glyph{}) << b;
     EXPECT_EQ(cells.glyphs['q'], cells.glyphs['Q']);
     EXPECT_NE(cells.glyphs['O'], cells.glyphs['0']);

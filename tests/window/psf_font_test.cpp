@@ -110,7 +110,7 @@ protected:
 
     std::filesystem::path write_gz(const std::string& name,
                                    const std::vector<std::uint8_t>& bytes) {
-        const auto path = dir_ / name;
+        auto path = dir_ / name;
         gzFile f = gzopen(path.c_str(), "wb");
         gzwrite(f, bytes.data(), static_cast<unsigned>(bytes.size()));
         gzclose(f);
@@ -118,7 +118,7 @@ protected:
     }
     std::filesystem::path write_plain(const std::string& name,
                                       const std::vector<std::uint8_t>& bytes) {
-        const auto path = dir_ / name;
+        auto path = dir_ / name;
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));

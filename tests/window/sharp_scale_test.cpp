@@ -135,8 +135,8 @@ TEST_F(Scaler, APartialUpdateGivesWhatAWholeOneWould) {
         const auto fresh = pattern(w, h, static_cast<std::uint32_t>(c.x * 7 + c.y));
         for (int y = c.y; y < c.y + c.h; ++y)
             for (int x = c.x; x < c.x + c.w; ++x)
-                source[static_cast<std::size_t>(y * w + x)] =
-                    fresh[static_cast<std::size_t>(y * w + x)];
+                source[static_cast<std::size_t>(y) * w + x] =
+                    fresh[static_cast<std::size_t>(y) * w + x];
         const PixelRect written = scaler.scale(source, c, out.data(), out_w);
         EXPECT_EQ(out, scaled(source, w, h, out_w, out_h)) << c.x << "," << c.y;
         // What was written is about the change's size, not the whole picture.
@@ -168,7 +168,7 @@ TEST_F(Scaler, HalfBlocksCoverFourAndFiveNinthsOfThePageAt1000x700) {
         const int y = page_y * 700 / 400;
         double lit = 0;
         for (int x = 0; x < area.w; ++x)
-            lit += (out[static_cast<std::size_t>(y * area.w + x)] & 0xFF) / 255.0;
+            lit += (out[static_cast<std::size_t>(y) * area.w + x] & 0xFF) / 255.0;
         return lit / area.w;
     };
     EXPECT_NEAR(share(9 * 16 + 8), 4.0 / 9, 0.5 / area.w);
