@@ -92,19 +92,19 @@ web-deps:
 
 # The page needs a native build for its font and pictures.
 web: web-deps $(BUILD)/CMakeCache.txt
-	@cmake --build $(BUILD) -j $(JOBS) --target quimble-web-font quimble_pictures $(QUIET_MAKE)
+	@cmake --build $(BUILD) -j $(JOBS) --target quimble-web-font quimble-icon quimble_pictures $(QUIET_MAKE)
 	@echo "Configuring $(WEB_BUILD)/"
 	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) $$(test -f $(WEB_BUILD)/CMakeCache.txt || echo $(GENERATOR)) \
 	  -DCMAKE_BUILD_TYPE=Release -DQUIMBLE_HOST_BUILD=$(abspath $(BUILD)) >/dev/null
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) $(QUIET_MAKE)
 
+# Served as a static host would: the gzip copies, cache lifetimes by file.
 web-play: web
-	@echo "QUIMBLE in the browser: http://127.0.0.1:$(WEB_PORT)/  (Ctrl+C stops it)"
-	python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD) $(WEB_PORT)
+	python3 frontend/web/static_host.py $(WEB_BUILD) $(WEB_PORT)
 
 # Headless Chromium plays the page (Debian's selenium and chromedriver).
 test-web: web
-	@cmake --build $(BUILD) -j $(JOBS) --target quimble-screenshot $(QUIET_MAKE)
+	@cmake --build $(BUILD) -j $(JOBS) --target quimble-screenshot quimble-web-reference $(QUIET_MAKE)
 	/usr/bin/python3 tests/web/web_test.py $(WEB_BUILD) $(BUILD)
 
 clean:

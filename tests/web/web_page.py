@@ -3,10 +3,9 @@ Debian's Chromium through chromedriver, and read the page back from its canvas."
 
 import base64
 import contextlib
-import functools
-import http.server
 import os
 import struct
+import sys
 import threading
 import time
 import zlib
@@ -14,12 +13,16 @@ import zlib
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "frontend", "web"))
+import static_host  # noqa: E402
+
 
 @contextlib.contextmanager
 def served(folder):
-    """An HTTP server for `folder` on a free port of 127.0.0.1; yields its address."""
-    handler = functools.partial(QuietHandler, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    """`folder` served on a free port of 127.0.0.1 as a static host serves it (the gzip
+    copies, the cache lifetimes); yields its address."""
+    server = static_host.server(folder, quiet=True)
     thread = threading.Thread(target=server.serve_forever, daemon=True)
     thread.start()
     try:
@@ -27,11 +30,6 @@ def served(folder):
     finally:
         server.shutdown()
         server.server_close()
-
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
 
 
 def chromium(throttle_hidden=False, width=1024, height=860):
