@@ -106,6 +106,7 @@ web-play: web
 test-web: web
 	@cmake --build $(BUILD) -j $(JOBS) --target quimble-screenshot quimble-web-reference $(QUIET_MAKE)
 	/usr/bin/python3 tests/web/web_test.py $(WEB_BUILD) $(BUILD)
+	/usr/bin/python3 tests/web/phone_test.py $(WEB_BUILD) $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WEB_BUILD) $(FUZZ_BUILD)

@@ -60,15 +60,12 @@ def wait_for(driver, script, timeout=10.0, what="the page"):
 
 
 READ_PAGE = """
-const page = Module.page, canvas = document.getElementById('screen');
-const sx = canvas.width / page.width, sy = canvas.height / page.height;
-const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+const page = Module.page;
+const data = page.frame.getContext('2d').getImageData(0, 0, page.width, page.height).data;
 const out = new Uint8Array(page.width * page.height * 3);
-for (let y = 0; y < page.height; y++)
-  for (let x = 0; x < page.width; x++) {
-    const i = ((y * sy) * canvas.width + x * sx) * 4, o = (y * page.width + x) * 3;
-    out[o] = data[i]; out[o + 1] = data[i + 1]; out[o + 2] = data[i + 2];
-  }
+for (let i = 0, o = 0; i < data.length; i += 4, o += 3) {
+  out[o] = data[i]; out[o + 1] = data[i + 1]; out[o + 2] = data[i + 2];
+}
 let s = '';
 for (let i = 0; i < out.length; i += 8192) s += String.fromCharCode.apply(null, out.subarray(i, i + 8192));
 return [page.width, page.height, btoa(s)];
@@ -99,6 +96,7 @@ class Page:
 
 
 def read_canvas(driver):
+    """The page as the program last drew it, before it is scaled to the canvas."""
     width, height, data = driver.execute_script(READ_PAGE)
     return Page(width, height, base64.b64decode(data))
 
@@ -138,3 +136,73 @@ def read_png(path):
         rows.append(bytes(cur))
         prev = cur
     return Page(width, height, b"".join(rows))
+
+
+# Where the page's parts are, in CSS pixels of the layout viewport, and how it is zoomed.
+LAYOUT = """
+const box = (e) => { const r = e.getBoundingClientRect();
+  return [r.left, r.top, r.right, r.bottom]; };
+const canvas = document.getElementById('screen'), keys = document.getElementById('keys');
+const shown = getComputedStyle(keys).display !== 'none';
+return {
+  viewport: [innerWidth, innerHeight], ratio: devicePixelRatio,
+  zoom: visualViewport.scale, scroll: [scrollX, scrollY, visualViewport.offsetLeft,
+                                       visualViewport.offsetTop],
+  canvas: box(canvas), backing: [canvas.width, canvas.height],
+  bar: box(document.getElementById('bar')), keys: shown ? box(keys) : null,
+  key: shown ? Object.fromEntries([...keys.querySelectorAll('button')].map(
+    (b) => [b.dataset.key, box(b)])) : {},
+};
+"""
+
+
+def layout(driver):
+    return driver.execute_script(LAYOUT)
+
+
+def overlap(a, b):
+    """Whether two boxes [left, top, right, bottom] share any area."""
+    return min(a[2], b[2]) > max(a[0], b[0]) and min(a[3], b[3]) > max(a[1], b[1])
+
+
+def inside(box, width, height):
+    return box[0] >= 0 and box[1] >= 0 and box[2] <= width + 0.5 and box[3] <= height + 0.5
+
+
+# Page pixels whose eight neighbours have their colour must be shown in it at the middle
+# of their area on the canvas, whatever the scaling blends at edges: a count of those
+# that are not, and of those checked.
+CANVAS_SHOWS_FRAME = """
+const page = Module.page, canvas = document.getElementById('screen');
+const w = page.width, h = page.height, cw = canvas.width, ch = canvas.height;
+const src = page.frame.getContext('2d').getImageData(0, 0, w, h).data;
+const out = canvas.getContext('2d').getImageData(0, 0, cw, ch).data;
+const at = (x, y) => (src[(y * w + x) * 4] << 16) | (src[(y * w + x) * 4 + 1] << 8) | src[(y * w + x) * 4 + 2];
+let wrong = 0, checked = 0;
+for (let y = 1; y < h - 1; y += 3)
+  for (let x = 1; x < w - 1; x += 3) {
+    const c = at(x, y);
+    let even = true;
+    for (let dy = -1; dy <= 1; dy++) for (let dx = -1; dx <= 1; dx++) even = even && at(x + dx, y + dy) === c;
+    if (!even) continue;
+    const ox = Math.floor((x + 0.5) * cw / w), oy = Math.floor((y + 0.5) * ch / h), i = (oy * cw + ox) * 4;
+    checked++;
+    if (((out[i] << 16) | (out[i + 1] << 8) | out[i + 2]) !== c) wrong++;
+  }
+return [wrong, checked];
+"""
+
+
+def canvas_shows_frame(driver):
+    """(wrong, checked): see CANVAS_SHOWS_FRAME."""
+    return driver.execute_script(CANVAS_SHOWS_FRAME)
+
+
+def farewell_faults(page, first_column, colour):
+    """What is wrong with a page that should say "Bye-bye!" from `first_column` of row 1
+    in `colour` on black, and nothing else: the columns inked, and other cells not black."""
+    black = (0, 0, 0)
+    inked = [c for c in range(1, 81) if page.colours(1, c) == {black, colour}]
+    rest = [(r, c) for r in range(1, 26) for c in range(1, 81)
+            if (r, c) > (1, first_column + 7) or c < first_column and r == 1]
+    return inked, [rc for rc in rest if page.colours(*rc) != {black}]
