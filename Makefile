@@ -20,7 +20,7 @@ QUIET_MAKE = $$(command -v ninja >/dev/null || echo -- --no-print-directory)
 # The screenshots are drawn with the font the package recommends, the same everywhere.
 SCREENS_FONT = /usr/share/consolefonts/Unifont-APL8x16.psf.gz
 
-.PHONY: all deps play-deps deb-deps build game play test test-sanitize fuzz install deb screens clean web-deps web web-play test-web
+.PHONY: all deps play-deps deb-deps build game play test test-sanitize fuzz install deb screens clean web-deps web web-play test-web web-audit web-screens
 
 all: build
 
@@ -108,5 +108,22 @@ test-web: web
 	/usr/bin/python3 tests/web/web_test.py $(WEB_BUILD) $(BUILD)
 	/usr/bin/python3 tests/web/phone_test.py $(WEB_BUILD) $(BUILD)
 
+# The phone test's portrait and landscape shots, into docs/screens/.
+web-screens: web
+	@cmake --build $(BUILD) -j $(JOBS) --target quimble-screenshot quimble-web-reference $(QUIET_MAKE)
+	/usr/bin/python3 tests/web/phone_test.py $(WEB_BUILD) $(BUILD) docs/screens
+
+# Lighthouse (npm's, from the lock file in bench/web/lighthouse/, into $(AUDIT_BUILD)/)
+# on the served page for a phone and a desktop, with Debian's Chromium. Not run by CI.
+AUDIT_BUILD ?= build-audit
+web-audit: web
+	@scripts/ensure-deps audit
+	@mkdir -p $(AUDIT_BUILD)
+	@if ! cmp -s bench/web/lighthouse/package-lock.json $(AUDIT_BUILD)/package-lock.json \
+	    || [ ! -x $(AUDIT_BUILD)/node_modules/.bin/lighthouse ]; then \
+	  cp bench/web/lighthouse/package.json bench/web/lighthouse/package-lock.json $(AUDIT_BUILD)/ && \
+	  (cd $(AUDIT_BUILD) && npm ci --ignore-scripts --no-audit --no-fund); fi
+	/usr/bin/python3 bench/web/audit.py $(WEB_BUILD) $(AUDIT_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WEB_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WEB_BUILD) $(FUZZ_BUILD) $(AUDIT_BUILD)

@@ -35,7 +35,7 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         path = self.translate_path(self.path)
         if os.path.isdir(path):
             path = os.path.join(path, "index.html")
-        self.packed = (os.path.isfile(path + ".gz")
+        self.packed = (os.path.isfile(path) and os.path.isfile(path + ".gz")
                        and "gzip" in self.headers.get("Accept-Encoding", ""))
         self.cache = cache_control(os.path.basename(path), url.query)
         if not self.packed:

@@ -243,6 +243,8 @@ class PhoneTest(unittest.TestCase):
                                        "new URL(document.scripts[document.scripts.length - 1].src).search",
                                     what="the service worker")
             self.assertEqual(self.caches(), ["quimble-" + old[3:]])
+            # The browser's own check that the page can be installed (manifest, icons, worker).
+            self.assertEqual(self.cdp("Page.getInstallabilityErrors")["installabilityErrors"], [])
             # No network: the browser's emulation, and the host stopped too.
             self.cdp("Network.enable")
             self.cdp("Network.emulateNetworkConditions", offline=True, latency=0,

@@ -177,7 +177,7 @@ class PageTest(unittest.TestCase):
         # The page's folder without the title picture: the report, as in the terminal.
         folder = tempfile.mkdtemp(dir=TMP)
         for name in os.listdir(WEB_BUILD):
-            if name != "QUIMBLE.SC1":
+            if not name.startswith("QUIMBLE.SC1"):  # nor its gzip copy
                 os.symlink(os.path.join(WEB_BUILD, name), os.path.join(folder, name))
         with web_page.served(folder) as url:
             d = self.driver
