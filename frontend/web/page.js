@@ -18,6 +18,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
 
   const page = {
     width: 0, height: 0,
+    ready: false,        // the program has started and takes keys
     frame: null,         // the page at its own size, from the program
     enlarged: null,      // the page enlarged by whole pixels, to at least the canvas's size
     waiter: null,        // resolves the program's wait

@@ -140,9 +140,10 @@ class PhoneTest(unittest.TestCase):
         self.cdp("Input.dispatchTouchEvent", type="touchStart", touchPoints=[point])
         self.cdp("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
 
-    def check_layout(self, orientation):
-        """Page and keys wholly on screen and apart, the page 4:3 in device pixels, keys
-        big enough for a finger, and nothing scrolled or zoomed."""
+    def check_layout(self, orientation, insets=(0, 0, 0, 0)):
+        """Page and keys wholly on screen (inside the safe-area insets: left, top, right,
+        bottom) and apart, the page 4:3 in device pixels, keys big enough for a finger,
+        and nothing scrolled or zoomed."""
         shape = web_page.layout(self.driver)
         width, height = orientation["width"], orientation["height"]
         self.assertEqual(shape["viewport"], [width, height])
@@ -150,21 +151,25 @@ class PhoneTest(unittest.TestCase):
         canvas, keys, bar = shape["canvas"], shape["keys"], shape["bar"]
         self.assertIsNotNone(keys, "no keys on a touch screen")
         self.assertEqual(len(shape["key"]), 30)  # 26 letters, Backspace, Enter, Esc, F1
+        left, top, right, bottom = insets
         for box in [canvas, keys, bar] + list(shape["key"].values()):
-            self.assertTrue(web_page.inside(box, width, height), box)
+            moved = [box[0] - left, box[1] - top, box[2] - left, box[3] - top]
+            self.assertTrue(web_page.inside(moved, width - left - right, height - top - bottom), box)
         self.assertFalse(web_page.overlap(canvas, keys))
         self.assertFalse(web_page.overlap(canvas, bar))
         self.assertAlmostEqual((canvas[2] - canvas[0]) * 3, (canvas[3] - canvas[1]) * 4, delta=2)
-        self.assertEqual(shape["backing"], [round((canvas[2] - canvas[0]) * 3), round((canvas[3] - canvas[1]) * 3)])
+        self.assertEqual(shape["ratio"], 3)
+        self.assertEqual(shape["backing"], web_page.device_pixels(shape))
         narrowest = 30 if width <= 390 else 28
         for key, box in shape["key"].items():
             self.assertGreaterEqual(box[3] - box[1], 40, key)
             self.assertGreaterEqual(box[2] - box[0], narrowest, key)
         if width < height:  # the page across the top, the keys below
-            self.assertEqual((canvas[0], canvas[1], canvas[2]), (0, 0, width))
+            self.assertEqual((canvas[0], canvas[1], canvas[2]), (left, top, width - right))
             self.assertGreaterEqual(keys[1], canvas[3])
         else:  # the page as tall as the screen (but for a few pixels), the keys beside it
-            self.assertGreater(canvas[3] - canvas[1], 0.95 * height)
+            if keys[2] - keys[0] > 320:  # unless the keys are at their narrowest
+                self.assertGreater(canvas[3] - canvas[1], 0.95 * (height - top - bottom))
             self.assertGreaterEqual(keys[0], canvas[2])
         return shape
 
@@ -229,6 +234,27 @@ class PhoneTest(unittest.TestCase):
             inked, rest = web_page.farewell_faults(web_page.read_canvas(d), 1, (170, 170, 170))
             self.assertEqual((inked, rest), (list(range(1, 9)), []))
             self.check_layout(turned)
+
+    def test_notch_and_full_screen(self):
+        # A notch and a home bar in landscape: everything stays inside the safe area,
+        # also when Full screen (tapped) takes the whole page.
+        insets = (47, 0, 47, 21)
+        self.phone(LANDSCAPE)
+        self.cdp("Emulation.setSafeAreaInsetsOverride",
+                 insets={"left": insets[0], "top": insets[1], "right": insets[2], "bottom": insets[3]})
+        with web_page.served(WEB_BUILD) as url:
+            self.load(url)
+            self.check_layout(LANDSCAPE, insets)
+            box = self.driver.execute_script("return document.getElementById('full').getBoundingClientRect()")
+            point = {"x": box["x"] + box["width"] / 2, "y": box["y"] + box["height"] / 2}
+            self.cdp("Input.dispatchTouchEvent", type="touchStart", touchPoints=[point])
+            self.cdp("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+            web_page.wait_for(self.driver, "document.fullscreenElement === document.documentElement",
+                              what="full screen")
+            self.check_layout(LANDSCAPE, insets)
+            self.tap("F1")
+            time.sleep(0.5)
+            self.assertGreater(len(differing_cells(web_page.read_canvas(self.driver), *self.title)), 1000)
 
     def test_offline_and_a_new_build(self):
         d = self.driver

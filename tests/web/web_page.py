@@ -3,6 +3,7 @@ Debian's Chromium through chromedriver, and read the page back from its canvas."
 
 import base64
 import contextlib
+import math
 import os
 import struct
 import sys
@@ -158,6 +159,12 @@ return {
 
 def layout(driver):
     return driver.execute_script(LAYOUT)
+
+
+def device_pixels(shape):
+    """The canvas's CSS size in device pixels, rounded as the page rounds it."""
+    box, ratio = shape["canvas"], shape["ratio"]
+    return [math.floor((box[2] - box[0]) * ratio + 0.5), math.floor((box[3] - box[1]) * ratio + 0.5)]
 
 
 def overlap(a, b):

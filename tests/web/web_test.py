@@ -104,9 +104,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(wrong, 0, "of %d page pixels" % checked)
         self.assertGreater(checked, 5000)
         shape = web_page.layout(d)
-        css = shape["canvas"]
-        self.assertEqual(shape["backing"], [round((css[2] - css[0]) * shape["ratio"]),
-                                            round((css[3] - css[1]) * shape["ratio"])])
+        self.assertEqual(shape["backing"], web_page.device_pixels(shape))
 
         # No on-screen keys where the pointer is fine, until the Keys button asks for them;
         # they then sit beside the page, which stays 4:3 and wholly in the window.
