@@ -82,7 +82,7 @@ deb: deb-deps
 	lintian --fail-on error,warning $(BUILD)/deb/quimble_$(VERSION)*.deb
 	@ls $(BUILD)/deb/*.deb
 
-# Redraws docs/screens/*.png from scripted games; fails when one of them changed.
+# Redraws the README's five docs/screens/*.png from scripted games; fails when one changed.
 screens: deps $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS) --target quimble-readme-screens quimble_pictures $(QUIET_MAKE)
 	QUIMBLE_FONT=$(SCREENS_FONT) $(BUILD)/app/quimble-readme-screens $(BUILD)/share/quimble docs/screens
