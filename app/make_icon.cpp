@@ -143,10 +143,10 @@ int main(int argc, char** argv) {
     }
 
     // The block centred on a transparent (or, maskable, black) square.
-    const Rgba background =
-        maskable ? Rgba{((black >> 16) & 0xFF) / 255.0, ((black >> 8) & 0xFF) / 255.0,
-                        (black & 0xFF) / 255.0, 1.0}
-                 : Rgba{};
+    const Rgba background = maskable
+                                ? Rgba{((black >> 16) & 0xFF) / 255.0,
+                                       ((black >> 8) & 0xFF) / 255.0, (black & 0xFF) / 255.0, 1.0}
+                                : Rgba{};
     std::vector<Rgba> square(static_cast<std::size_t>(side * side), background);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {

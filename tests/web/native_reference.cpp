@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
     const unsigned char header[7] = {0xFD, 0x00, 0xB8, 0x00, 0x00, 0xA0, 0x0F};
     out.write(reinterpret_cast<const char*>(header), sizeof header);
     const auto page = console.screen().page();
-    out.write(reinterpret_cast<const char*>(page.data()), static_cast<std::streamsize>(page.size()));
+    out.write(reinterpret_cast<const char*>(page.data()),
+              static_cast<std::streamsize>(page.size()));
     return out ? 0 : 1;
 }

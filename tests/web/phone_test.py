@@ -211,14 +211,7 @@ class PhoneTest(unittest.TestCase):
                 time.sleep(0.05)
             self.settle(quiet=1.5)
             self.check_page(self.after_guess, "the scored guess")
-            audio = d.execute_script(
-                "const a = Module.page.audio, c = Module.page.context;"
-                "return [a.buffers, a.samples, a.peak, c.currentTime, a.lastEnd];")
-            buffers, samples, peak, context_time, last_end = audio
-            self.assertGreater(buffers, 0)
-            self.assertGreater(samples, 48000 * 0.2, "less than the five tiles' tones")
-            self.assertGreater(peak, 0.05)
-            self.assertGreaterEqual(context_time, last_end - 0.2)
+            web_page.check_tones(self, d)
             self.check_layout(first)
             d.save_screenshot(os.path.join(SHOTS, "phone-%s.png" % name))
 

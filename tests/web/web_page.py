@@ -213,3 +213,14 @@ def farewell_faults(page, first_column, colour):
     rest = [(r, c) for r in range(1, 26) for c in range(1, 81)
             if (r, c) > (1, first_column + 7) or c < first_column and r == 1]
     return inked, [rc for rc in rest if page.colours(*rc) != {black}]
+
+
+def check_tones(test, driver):
+    """The five tiles' tones went to the AudioContext, and its clock ran past them."""
+    buffers, samples, peak, context_time, last_end = driver.execute_script(
+        "const a = Module.page.audio, c = Module.page.context;"
+        "return [a.buffers, a.samples, a.peak, c ? c.currentTime : -1, a.lastEnd];")
+    test.assertGreater(buffers, 0)
+    test.assertGreater(samples, 48000 * 0.2, "less than the five tiles' tones")
+    test.assertGreater(peak, 0.05)
+    test.assertGreaterEqual(context_time, last_end - 0.2)

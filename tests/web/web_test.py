@@ -147,14 +147,7 @@ class PageTest(unittest.TestCase):
         d.save_screenshot(os.path.join(SHOTS, "attempt.png"))
 
         # The tiles' tones went to the AudioContext, and its clock ran with them.
-        audio = d.execute_script(
-            "const a = Module.page.audio, c = Module.page.context;"
-            "return [a.buffers, a.samples, a.peak, c ? c.currentTime : -1, a.lastEnd];")
-        buffers, samples, peak, context_time, last_end = audio
-        self.assertGreater(buffers, 0)
-        self.assertGreater(samples, 48000 * 0.2, "less than the five tiles' tones")
-        self.assertGreater(peak, 0.05)
-        self.assertGreaterEqual(context_time, last_end - 0.2)
+        web_page.check_tones(self, d)
 
         # Escape while a guess is typed: "Bye-bye!" in light grey, and a button to play again.
         won = all(colours == {GREEN} for colours in tiles)
