@@ -89,7 +89,7 @@ class PhoneTest(unittest.TestCase):
         os.makedirs(SHOTS, exist_ok=True)
         reference = os.path.join(TMP, "reference.scr")
         reading = subprocess.run(
-            [os.path.join(NATIVE_BUILD, "tests", "web", "quimble-web-reference"),
+            [os.path.join(NATIVE_BUILD, "tests", "quimble-web-reference"),
              os.path.join(NATIVE_BUILD, "share", "quimble"), SECRET, TYPED, reference],
             check=True, capture_output=True, text=True).stdout.split()
         cls.reading = [int(v) for v in reading]
