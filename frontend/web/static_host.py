@@ -68,10 +68,17 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
             super().log_message(*args)
 
 
+class PageServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A browser that goes elsewhere drops the requests it no longer needs.
+        if not isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+            super().handle_error(request, client_address)
+
+
 def server(folder, port=0, quiet=False):
     """A threading server for `folder` on 127.0.0.1 (port 0: a free one)."""
     handler = functools.partial(PageHandler, directory=folder)
-    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+    httpd = PageServer(("127.0.0.1", port), handler)
     httpd.quiet = quiet
     return httpd
 
