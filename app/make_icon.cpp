@@ -1,12 +1,14 @@
 // quimble-icon: the program's icon, a block of cells of a picture drawn by the window's
 // page renderer, on a transparent square, at one size.
 //
-//     quimble-icon PICTURE ROW COLUMN ROWS COLUMNS SIZE OUT.png|OUT.h
+//     quimble-icon [--maskable] PICTURE ROW COLUMN ROWS COLUMNS SIZE OUT.png|OUT.h
 //
 // OUT.h is the same pixels as a C++ table (0xAARRGGBB) for the window to show.
 //
 // The black around the cells' drawing (reached from the block's edge) becomes
 // transparent; the square is then averaged down (or up) to SIZE x SIZE pixels.
+// --maskable keeps the black and puts the block in the middle 60 % of a black square,
+// inside the circle a launcher's mask always leaves (a web app's maskable icon).
 #include <zlib.h>
 
 #include <algorithm>
@@ -79,9 +81,13 @@ std::vector<std::uint8_t> encode_rgba_png(const std::vector<std::array<std::uint
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool maskable = argc > 1 && std::string(argv[1]) == "--maskable";
+    if (maskable) --argc, ++argv;
     if (argc != 8) {
-        std::fputs("usage: quimble-icon PICTURE ROW COLUMN ROWS COLUMNS SIZE OUT.png|OUT.h\n",
-                   stderr);
+        std::fputs(
+            "usage: quimble-icon [--maskable] PICTURE ROW COLUMN ROWS COLUMNS SIZE "
+            "OUT.png|OUT.h\n",
+            stderr);
         return 2;
     }
     const int row = std::atoi(argv[2]), column = std::atoi(argv[3]);
@@ -108,7 +114,9 @@ int main(int argc, char** argv) {
     const int cell_w = page_width_px / 80, cell_h = page_height_px / 25;
     const int x0 = (column - 1) * cell_w, y0 = (row - 1) * cell_h;
     const int w = columns * cell_w, h = rows * cell_h;
-    const int side = std::max(w, h);
+    // Maskable: the block's longer side is 60 % of the square's. The mask's safe circle
+    // has a radius of 0.4 of the side; the icon's 90 x 128 pixel block reaches 0.37.
+    const int side = maskable ? std::max(w, h) * 5 / 3 : std::max(w, h);
     const std::uint32_t black = argb_of(display.colours[0]);
 
     // Transparent: black reached from the block's edge.
@@ -124,16 +132,22 @@ int main(int argc, char** argv) {
         c = true;
         todo.emplace_back(x, y);
     };
-    for (int x = 0; x < w; ++x) visit(x, 0), visit(x, h - 1);
-    for (int y = 0; y < h; ++y) visit(0, y), visit(w - 1, y);
+    if (!maskable) {
+        for (int x = 0; x < w; ++x) visit(x, 0), visit(x, h - 1);
+        for (int y = 0; y < h; ++y) visit(0, y), visit(w - 1, y);
+    }
     while (!todo.empty()) {
         const auto [x, y] = todo.back();
         todo.pop_back();
         visit(x + 1, y), visit(x - 1, y), visit(x, y + 1), visit(x, y - 1);
     }
 
-    // The block centred on a transparent square.
-    std::vector<Rgba> square(static_cast<std::size_t>(side * side));
+    // The block centred on a transparent (or, maskable, black) square.
+    const Rgba background = maskable
+                                ? Rgba{((black >> 16) & 0xFF) / 255.0,
+                                       ((black >> 8) & 0xFF) / 255.0, (black & 0xFF) / 255.0, 1.0}
+                                : Rgba{};
+    std::vector<Rgba> square(static_cast<std::size_t>(side * side), background);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             if (clear[static_cast<std::size_t>(y * w + x)]) continue;
