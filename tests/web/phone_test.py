@@ -173,6 +173,19 @@ class PhoneTest(unittest.TestCase):
             self.assertGreaterEqual(keys[0], canvas[2])
         return shape
 
+    def check_words_unseen(self):
+        """A screen reader's live region and text view follow the taps here too, and take
+        no room of the layout."""
+        said, words, sizes = self.driver.execute_script(
+            "const $ = (id) => document.getElementById(id);"
+            "const size = (e) => { const r = e.getBoundingClientRect(); return [r.width, r.height]; };"
+            "return [$('said').lastElementChild.textContent, $('words').textContent,"
+            "        [size($('said')), size($('words'))]];")
+        self.assertRegex(said, r"^Attempt 1: P .*, R wrong\.$")
+        self.assertIn("QUIMBLE", words)
+        for size in sizes:
+            self.assertLessEqual(max(size), 1, "the words are seen")
+
     def check_page(self, expected, what):
         shown = web_page.read_canvas(self.driver)
         self.assertEqual(differing_cells(shown, *expected), [], what)
@@ -213,6 +226,7 @@ class PhoneTest(unittest.TestCase):
             self.check_page(self.after_guess, "the scored guess")
             web_page.check_tones(self, d)
             self.check_layout(first)
+            self.check_words_unseen()
             d.save_screenshot(os.path.join(SHOTS, "phone-%s.png" % name))
 
             # Turned: the layout follows; Esc, tapped where it is now, ends the program.
