@@ -155,6 +155,10 @@ class PhoneTest(unittest.TestCase):
         for box in [canvas, keys, bar] + list(shape["key"].values()):
             moved = [box[0] - left, box[1] - top, box[2] - left, box[3] - top]
             self.assertTrue(web_page.inside(moved, width - left - right, height - top - bottom), box)
+        clipped = self.driver.execute_script(
+            "return [...document.querySelectorAll('#bar button')]"
+            ".filter((b) => b.scrollWidth > b.clientWidth).map((b) => b.id)")
+        self.assertEqual(clipped, [], "buttons too narrow for their names")
         self.assertFalse(web_page.overlap(canvas, keys))
         self.assertFalse(web_page.overlap(canvas, bar))
         self.assertAlmostEqual((canvas[2] - canvas[0]) * 3, (canvas[3] - canvas[1]) * 4, delta=2)
