@@ -8,9 +8,10 @@
   const $ = (id) => document.getElementById(id);
   const keptSentences = 30;  // the live region's oldest go; a screen reader has said them
 
-  // The keys of the buttons below the page and of the on-screen keys. None of them is a key of the PC (the game
-  // never reads them): Ctrl+Down goes to the buttons; there Tab, Shift+Tab and the
-  // arrows move, Enter or Space presses, Escape or Ctrl+Up goes back to the game.
+  // The keys of the buttons below the page and of the on-screen keys. None of them is a
+  // key of the PC (the game never reads them): Ctrl+Down goes to the buttons; there Tab,
+  // Shift+Tab and the arrows move, Enter or Space presses, Escape or Ctrl+Up goes back
+  // to the game.
   const onlyCtrl = (e) => e.ctrlKey && !e.altKey && !e.shiftKey && !e.metaKey;
   const toButtons = (e) => e.key === 'ArrowDown' && onlyCtrl(e);
   const toGame = (e) => (e.key === 'ArrowUp' && onlyCtrl(e)) ||
