@@ -24,7 +24,7 @@ QUIET_MAKE = $$(command -v ninja >/dev/null || echo -- --no-print-directory)
 # The screenshots are drawn with the font the package recommends, the same everywhere.
 SCREENS_FONT = /usr/share/consolefonts/Unifont-APL8x16.psf.gz
 
-.PHONY: all deps play-deps deb-deps build game play test test-sanitize fuzz install deb screens clean web-deps web web-play test-web ssh-host ssh-host-stop
+.PHONY: all deps play-deps deb-deps build game play test test-sanitize fuzz install deb screens clean web-deps web web-play test-web web-audit web-screens ssh-host ssh-host-stop
 
 all: build
 
@@ -100,7 +100,7 @@ deb: deb-deps
 	@echo "Install it with: sudo apt-get install ./$$(ls $(BUILD)/deb/quimble_$(VERSION)_*.deb)"
 	@echo "(quimble-dbgsym beside it holds only the debug symbols)"
 
-# Redraws docs/screens/*.png from scripted games; fails when one of them changed.
+# Redraws the README's five docs/screens/*.png from scripted games; fails when one changed.
 screens: deps $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS) --target quimble-readme-screens quimble_pictures $(QUIET_MAKE)
 	QUIMBLE_FONT=$(SCREENS_FONT) $(BUILD)/app/quimble-readme-screens $(BUILD)/share/quimble docs/screens
@@ -110,22 +110,23 @@ web-deps:
 
 # The page needs a native build for its font and pictures.
 web: web-deps $(BUILD)/CMakeCache.txt
-	@cmake --build $(BUILD) -j $(JOBS) --target quimble-web-font quimble_pictures $(QUIET_MAKE)
+	@cmake --build $(BUILD) -j $(JOBS) --target quimble-web-font quimble-icon quimble_pictures $(QUIET_MAKE)
 	@echo "Configuring $(WEB_BUILD)/"
 	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) $$(test -f $(WEB_BUILD)/CMakeCache.txt || echo $(GENERATOR)) \
 	  -DCMAKE_BUILD_TYPE=Release -DQUIMBLE_HOST_BUILD=$(abspath $(BUILD)) >/dev/null
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) $(QUIET_MAKE)
 
+# Served as a static host would: the gzip copies, cache lifetimes by file.
 web-play: web
-	@echo "QUIMBLE in the browser: http://127.0.0.1:$(WEB_PORT)/  (Ctrl+C stops it)"
-	python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD) $(WEB_PORT)
+	python3 frontend/web/static_host.py $(WEB_BUILD) $(WEB_PORT)
 
 # Headless Chromium plays the page (Debian's selenium and chromedriver), and checks it
 # as a screen reader meets it (axe-core from npm, by scripts/ensure-axe).
 test-web: web
-	@cmake --build $(BUILD) -j $(JOBS) --target quimble-screenshot $(QUIET_MAKE)
+	@cmake --build $(BUILD) -j $(JOBS) --target quimble-screenshot quimble-web-reference $(QUIET_MAKE)
 	@scripts/ensure-axe
 	/usr/bin/python3 tests/web/web_test.py $(WEB_BUILD) $(BUILD)
+	/usr/bin/python3 tests/web/phone_test.py $(WEB_BUILD) $(BUILD)
 	/usr/bin/python3 tests/web/a11y_test.py $(WEB_BUILD)
 
 # The host's own sshd on 127.0.0.1:PORT, the player's user and its jail (scripts/ssh-host).
@@ -137,5 +138,22 @@ ssh-host: game
 ssh-host-stop:
 	scripts/ssh-host stop
 
+# The phone test's portrait and landscape shots, into docs/screens/.
+web-screens: web
+	@cmake --build $(BUILD) -j $(JOBS) --target quimble-screenshot quimble-web-reference $(QUIET_MAKE)
+	/usr/bin/python3 tests/web/phone_test.py $(WEB_BUILD) $(BUILD) docs/screens
+
+# Lighthouse (npm's, from the lock file in bench/web/lighthouse/, into $(AUDIT_BUILD)/)
+# on the served page for a phone and a desktop, with Debian's Chromium. Not run by CI.
+AUDIT_BUILD ?= build-audit
+web-audit: web
+	@scripts/ensure-deps audit
+	@mkdir -p $(AUDIT_BUILD)
+	@if ! cmp -s bench/web/lighthouse/package-lock.json $(AUDIT_BUILD)/package-lock.json \
+	    || [ ! -x $(AUDIT_BUILD)/node_modules/.bin/lighthouse ]; then \
+	  cp bench/web/lighthouse/package.json bench/web/lighthouse/package-lock.json $(AUDIT_BUILD)/ && \
+	  (cd $(AUDIT_BUILD) && npm ci --ignore-scripts --no-audit --no-fund); fi
+	/usr/bin/python3 bench/web/audit.py $(WEB_BUILD) $(AUDIT_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WEB_BUILD) $(FUZZ_BUILD) $(TIDY_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WEB_BUILD) $(FUZZ_BUILD) $(TIDY_BUILD) $(AUDIT_BUILD)

@@ -1,12 +1,14 @@
 // quimble-icon: the program's icon, a block of cells of a picture drawn by the window's
 // page renderer, on a transparent square, at one size.
 //
-//     quimble-icon PICTURE ROW COLUMN ROWS COLUMNS SIZE OUT.png|OUT.h
+//     quimble-icon [--maskable] PICTURE ROW COLUMN ROWS COLUMNS SIZE OUT.png|OUT.h
 //
 // OUT.h is the same pixels as a C++ table (0xAARRGGBB) for the window to show.
 //
 // The black around the cells' drawing (reached from the block's edge) becomes
 // transparent; the square is then averaged down (or up) to SIZE x SIZE pixels.
+// --maskable keeps the black and puts the block in the middle 60 % of a black square,
+// inside the circle a launcher's mask always leaves (a web app's maskable icon).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -104,9 +106,10 @@ std::vector<bool> transparent(const Block& b) {
     return clear;
 }
 
-// The block centred on a transparent square of `side` pixels.
-std::vector<Rgba> centred(const Block& b, const std::vector<bool>& clear, int side) {
-    std::vector<Rgba> square(index(0, side, side));
+// The block centred on a square of `side` pixels filled with `background`.
+std::vector<Rgba> centred(const Block& b, const std::vector<bool>& clear, int side,
+                          Rgba background) {
+    std::vector<Rgba> square(index(0, side, side), background);
     for (int y = 0; y < b.h; ++y) {
         for (int x = 0; x < b.w; ++x) {
             if (clear[index(x, y, b.w)]) continue;
@@ -171,9 +174,13 @@ void write_table(std::ofstream& file, const std::vector<std::uint32_t>& icon, in
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool maskable = argc > 1 && std::string(argv[1]) == "--maskable";
+    if (maskable) --argc, ++argv;
     if (argc != 8) {
-        std::fputs("usage: quimble-icon PICTURE ROW COLUMN ROWS COLUMNS SIZE OUT.png|OUT.h\n",
-                   stderr);
+        std::fputs(
+            "usage: quimble-icon [--maskable] PICTURE ROW COLUMN ROWS COLUMNS SIZE "
+            "OUT.png|OUT.h\n",
+            stderr);
         return 2;
     }
     const auto request = request_of(argv);
@@ -181,9 +188,17 @@ int main(int argc, char** argv) {
     const std::string name = argv[7];
     try {
         const Block block = draw_block(argv[1], *request);
-        const int side = std::max(block.w, block.h);
+        // Maskable: the block's longer side is 60 % of the square's. The mask's safe circle
+        // has a radius of 0.4 of the side; the icon's 90 x 128 pixel block reaches 0.37.
+        const int side = maskable ? std::max(block.w, block.h) * 5 / 3 : std::max(block.w, block.h);
+        const std::uint32_t k = block.black;
+        const Rgba background = maskable ? Rgba{((k >> 16) & 0xFF) / 255.0,
+                                                ((k >> 8) & 0xFF) / 255.0, (k & 0xFF) / 255.0, 1.0}
+                                         : Rgba{};
+        const std::vector<bool> clear =
+            maskable ? std::vector<bool>(block.pixels.size(), false) : transparent(block);
         const std::vector<std::uint32_t> icon =
-            averaged(centred(block, transparent(block), side), side, request->size);
+            averaged(centred(block, clear, side, background), side, request->size);
         std::ofstream file(name, std::ios::binary | std::ios::trunc);
         if (name.ends_with(".h")) {
             write_table(file, icon, request->size);

@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Measures the web page in headless Chromium: download size, load to first frame,
 the browser's CPU while the game waits (title, questions page, guess entry, win
-prompt) against an empty page, key to screen, and the timing after a hidden spell.
+prompt) against an empty page, key to screen, and the timing after a hidden spell;
+on an emulated phone (390 x 844 at 3x, touch), the on-screen keys' size, tap to
+drawn letter, the title's CPU with the keys shown, and the share of the screen the
+page takes in portrait and in landscape.
 
     measure.py WEB_BUILD [SECONDS_PER_STATE]
 
@@ -121,13 +124,17 @@ def win(driver):
 
 def main():
     files = sorted(os.listdir(WEB_BUILD))
-    page_files = [f for f in files if f.endswith((".html", ".js", ".wasm", ".SC1", ".SC2", ".bsv"))]
+    page_files = [f for f in files if f.endswith((".html", ".js", ".wasm", ".SC1", ".SC2", ".bsv"))
+                  and f not in ("keys.js", "sw.js")]
     raw = {f: os.path.getsize(os.path.join(WEB_BUILD, f)) for f in page_files}
     packed = {f: len(gzip.compress(open(os.path.join(WEB_BUILD, f), "rb").read(), 9))
               for f in page_files}
-    print("size: quimble.wasm %d B (%d B gzipped); all %d files %d B (%d B gzipped)"
+    print("size: quimble.wasm %d B (%d B gzipped); the %d files of the game %d B (%d B gzipped)"
           % (raw["quimble.wasm"], packed["quimble.wasm"], len(page_files),
              sum(raw.values()), sum(packed.values())))
+    keys = [len(gzip.compress(open(os.path.join(WEB_BUILD, f), "rb").read(), 9))
+            for f in ("keys.js", "keys.css")]
+    print("size: the on-screen keys (keys.js, keys.css) %d B gzipped" % sum(keys))
 
     with web_page.served(WEB_BUILD) as url:
         driver = web_page.chromium()
@@ -177,6 +184,7 @@ def main():
             driver.quit()
 
         hidden_spell(url)
+        phone(url)
 
 
 def scoring_time(driver, guess):
@@ -207,6 +215,66 @@ def hidden_spell(url):
         after = scoring_time(driver, "plumb")
         print("hidden tab: a guess scored in %.0f ms before, %.0f ms after a hidden spell of 8 s"
               % (before, after))
+    finally:
+        driver.quit()
+
+
+PORTRAIT = {"width": 390, "height": 844, "screenOrientation": {"type": "portraitPrimary", "angle": 0}}
+LANDSCAPE = {"width": 844, "height": 390, "screenOrientation": {"type": "landscapePrimary", "angle": 90}}
+
+
+def emulate(driver, orientation):
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           dict(deviceScaleFactor=3, mobile=True, **orientation))
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+
+def share(driver, orientation):
+    box = web_page.layout(driver)["canvas"]
+    return 100.0 * (box[2] - box[0]) * (box[3] - box[1]) / (orientation["width"] * orientation["height"])
+
+
+def tap(driver, key):
+    box = web_page.layout(driver)["key"][key]
+    point = {"x": (box[0] + box[2]) / 2, "y": (box[1] + box[3]) / 2}
+    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [point]})
+    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+
+def phone(url):
+    """The page on an emulated phone, played by taps on its keys."""
+    driver = web_page.chromium()
+    try:
+        emulate(driver, PORTRAIT)
+        driver.get("about:blank")
+        time.sleep(2)
+        empty = cpu_percent(driver, SECONDS)
+        driver.get(url)
+        web_page.wait_for(driver, "Module.page && Module.page.ready && Module.page.firstFrameAt")
+        time.sleep(25)  # as above: the browser's own work after a load
+        print("phone: cpu at the title with the keys shown %.2f %%" % (cpu_percent(driver, SECONDS) - empty))
+        portrait = share(driver, PORTRAIT)
+        emulate(driver, LANDSCAPE)
+        time.sleep(0.5)
+        landscape = share(driver, LANDSCAPE)
+        print("phone: the page takes %.1f %% of the screen in portrait, %.1f %% in landscape"
+              % (portrait, landscape))
+        emulate(driver, PORTRAIT)
+        time.sleep(0.5)
+        tap(driver, "x")
+        settle(driver)
+        # From the touch's own time stamp (the keys' handler runs first and marks the key).
+        driver.execute_script(
+            "Module.page.keyToScreen = [];"
+            "document.getElementById('keys').addEventListener('pointerdown',"
+            " (e) => { Module.page.keyAt = e.timeStamp; });")
+        for key in "abcde" + "\b" * 5 + "abcde" + "\b" * 5:
+            tap(driver, "Backspace" if key == "\b" else key)
+            time.sleep(0.1)
+        settle(driver)
+        times = driver.execute_script("return Module.page.keyToScreen")
+        print("phone: tap to drawn letter: %d taps, median %.1f ms, at most %.1f ms"
+              % (len(times), statistics.median(times), max(times)))
     finally:
         driver.quit()
 

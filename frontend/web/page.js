@@ -11,14 +11,21 @@ var Module = typeof Module !== 'undefined' ? Module : {};
                     'win4.bsv', 'win5.bsv', 'win6.bsv'];
   const sampleRate = 48000;
   const $ = (id) => document.getElementById(id);
+  // The build's name (the query of this script's address, "?v=..."), asked of every
+  // file it loads, so that one build's files are never mixed with another's.
+  const build = document.currentScript ? new URL(document.currentScript.src).search : '';
+  Module.locateFile = (path, prefix) => prefix + path + build;
 
   const page = {
     width: 0, height: 0,
+    ready: false,        // the program has started and takes keys
     frame: null,         // the page at its own size, from the program
+    enlarged: null,      // the page enlarged by whole pixels, to at least the canvas's size
     waiter: null,        // resolves the program's wait
     woken: false,        // a wake came while the program was not waiting
     replay: null,        // resolves the wait for "Play again"
-    context: null,       // the AudioContext, made on the first key
+    context: null,       // the AudioContext, made on the first key or tap
+    soundAllowed: false, // the context has run once (the browser allows sound)
     gain: null,
     muted: false,
     firstFrameAt: null,  // performance.now() of the first frame shown
@@ -32,44 +39,52 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     setup(width, height) {
       page.width = width;
       page.height = height;
-      const canvas = $('screen');
       page.frame = document.createElement('canvas');
       page.frame.width = width;
       page.frame.height = height;
+      page.enlarged = document.createElement('canvas');
       page.layout();
-      canvas.hidden = false;
       $('again').hidden = true;
       page.note('');
     },
 
-    // The largest 4:3 area of the window, the page blown up by whole device pixels in
-    // each direction and the browser's smoothing taking only the last, smaller step:
-    // sharp at any size.
+    // The canvas keeps the 4:3 size the page's style gives it, its backing store in
+    // device pixels. The page is enlarged by whole pixels to at least that size, and the
+    // browser's linear filtering brings it down to it (sharp bilinear, as the window
+    // draws it): each edge between two page pixels gets at most one blended pixel.
     layout() {
-      if (!page.width) return;
       const canvas = $('screen');
-      const box = $('stage').getBoundingClientRect();
-      const cssWidth = Math.max(1, Math.min(box.width, box.height * 4 / 3));
-      const cssHeight = cssWidth * 3 / 4;
+      const box = canvas.getBoundingClientRect();
       const ratio = window.devicePixelRatio || 1;
-      const sx = Math.max(1, Math.floor(cssWidth * ratio / page.width));
-      const sy = Math.max(1, Math.floor(cssHeight * ratio / page.height));
-      canvas.style.width = cssWidth + 'px';
-      canvas.style.height = cssHeight + 'px';
-      if (canvas.width !== page.width * sx || canvas.height !== page.height * sy) {
-        canvas.width = page.width * sx;
-        canvas.height = page.height * sy;
+      const width = Math.max(1, Math.round(box.width * ratio));
+      const height = Math.max(1, Math.round(box.height * ratio));
+      if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
       }
+      if (!page.width) return;
+      const enlarged = page.enlarged;
+      enlarged.width = page.width * Math.ceil(width / page.width);
+      enlarged.height = page.height * Math.ceil(height / page.height);
       page.draw();
     },
 
-    // Pixel rows first .. first + rows - 1 of the page, blown up onto the canvas.
+    // Pixel rows first .. first + rows - 1 of the page, enlarged, then the canvas's
+    // rows that show them (and the blended row on either side).
     draw(first = 0, rows = page.height) {
-      const canvas = $('screen');
+      const canvas = $('screen'), enlarged = page.enlarged;
+      const kx = enlarged.width / page.width, ky = enlarged.height / page.height;
+      const big = enlarged.getContext('2d', {alpha: false});
+      big.imageSmoothingEnabled = false;
+      big.drawImage(page.frame, 0, first, page.width, rows, 0, first * ky, page.width * kx, rows * ky);
       const ctx = canvas.getContext('2d', {alpha: false});
-      const sx = canvas.width / page.width, sy = canvas.height / page.height;
-      ctx.imageSmoothingEnabled = false;
-      ctx.drawImage(page.frame, 0, first, page.width, rows, 0, first * sy, page.width * sx, rows * sy);
+      ctx.imageSmoothingEnabled = true;
+      ctx.imageSmoothingQuality = 'low';  // linear
+      const s = enlarged.height / canvas.height;
+      const top = Math.max(0, Math.floor(first * ky / s) - 1);
+      const bottom = Math.min(canvas.height, Math.ceil((first + rows) * ky / s) + 1);
+      ctx.drawImage(enlarged, 0, top * s, enlarged.width, (bottom - top) * s,
+                    0, top, canvas.width, bottom - top);
     },
 
     // Pixel rows first .. first + rows - 1 of the page, R G B A each pixel.
@@ -155,14 +170,32 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     audioResume() {
       if (page.context && page.context.state === 'suspended') page.context.resume();
     },
-    // Browsers start sound only in answer to the player: the first key does it.
+    // Browsers start sound only in answer to the player: the first key, tap or click
+    // does it. A context made before the browser counts a touch as a gesture (at its
+    // start) comes suspended, and is resumed once, at the touch's end; after that the
+    // back end suspends and resumes it.
     startSound() {
-      if (page.context || page.muted) return;
+      if (page.muted) return;
+      if (page.context) {
+        if (!page.soundAllowed && page.context.state === 'suspended') page.context.resume();
+        return;
+      }
       const AudioContext = window.AudioContext || window.webkitAudioContext;
       if (!AudioContext) return;
       page.context = new AudioContext({sampleRate: sampleRate, latencyHint: 'interactive'});
       page.gain = page.context.createGain();
       page.gain.connect(page.context.destination);
+      page.context.addEventListener('statechange', () => {
+        if (page.context.state === 'running') page.soundAllowed = true;
+      });
+    },
+    // A PC key pressed on the page, by the keyboard or the on-screen keys: the same
+    // rules and the same buffer. Whether the game reads it.
+    press(key, code, modifiers) {
+      page.startSound();
+      page.keyAt = page.lastKeyAt = performance.now();
+      return Module.ccall('quimble_key', 'number', ['string', 'string', 'number'],
+                          [key, code, modifiers]) !== 0;
     },
     toggleMute() {
       page.muted = !page.muted;
@@ -177,27 +210,27 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   function onKey(event) {
     if (event.isComposing) return;
     if (Module.words && Module.words.pageKey(event)) return;  // the buttons' keys (words.js)
-    page.startSound();
-    page.keyAt = page.lastKeyAt = performance.now();
     const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) |
                       (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0) |
                       (event.getModifierState && event.getModifierState('AltGraph') ? 16 : 0);
-    const reads = Module.ccall('quimble_key', 'number', ['string', 'string', 'number'],
-                               [event.key, event.code, modifiers]);
-    if (reads) event.preventDefault();
+    if (page.press(event.key, event.code, modifiers)) event.preventDefault();
   }
 
   Module.preRun = (Module.preRun || []).concat(() => {
     Module.addRunDependency('pictures');
     Promise.all(pictures.map((name) =>
-      fetch(name).then((r) => (r.ok ? r.arrayBuffer() : null)).catch(() => null)
+      fetch(name + build).then((r) => (r.ok ? r.arrayBuffer() : null)).catch(() => null)
         .then((data) => { if (data) FS.writeFile('/' + name, new Uint8Array(data)); })))
       .then(() => Module.removeRunDependency('pictures'));
   });
   Module.onRuntimeInitialized = () => {
     window.addEventListener('keydown', onKey);
+    page.ready = true;
   };
 
+  // Sound from the first touch or click anywhere (the gestures browsers accept).
+  for (const type of ['pointerdown', 'pointerup', 'touchend'])
+    window.addEventListener(type, () => page.startSound(), {capture: true, passive: true});
   window.addEventListener('resize', () => page.layout());
   document.addEventListener('visibilitychange', () => page.wake());
   window.addEventListener('DOMContentLoaded', () => {
@@ -207,9 +240,10 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     });
     button('mute', () => page.toggleMute());
     button('full', () => {
-      const stage = $('stage');
+      // The whole page: the picture, the keys and the buttons.
+      const whole = document.documentElement;
       if (document.fullscreenElement) document.exitFullscreen();
-      else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
+      else if (whole.requestFullscreen) whole.requestFullscreen().catch(() => {});
     });
     button('again', () => {
       $('again').hidden = true;
@@ -220,6 +254,12 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       }
     });
     document.addEventListener('fullscreenchange', () => page.layout());
+    // The canvas's size follows the layout (rotation, the keys shown or not).
+    if (window.ResizeObserver) new ResizeObserver(() => page.layout()).observe($('screen'));
+    page.layout();
   });
+  // Kept for play without a network (sw.js, written by the build).
+  if ('serviceWorker' in navigator && build)
+    window.addEventListener('load', () => navigator.serviceWorker.register('sw.js').catch(() => {}));
   Module.printErr = (text) => console.warn(text);
 })();

@@ -8,16 +8,19 @@
   const $ = (id) => document.getElementById(id);
   const keptSentences = 30;  // the live region's oldest go; a screen reader has said them
 
-  // The keys of the buttons below the page. None of them is a key of the PC (the game
-  // never reads them): Ctrl+Down goes to the buttons; there Tab, Shift+Tab and the
-  // arrows move, Enter or Space presses, Escape or Ctrl+Up goes back to the game.
+  // The keys of the buttons below the page and of the on-screen keys. None of them is a
+  // key of the PC (the game never reads them): Ctrl+Down goes to the buttons; there Tab,
+  // Shift+Tab and the arrows move, Enter or Space presses, Escape or Ctrl+Up goes back
+  // to the game.
   const onlyCtrl = (e) => e.ctrlKey && !e.altKey && !e.shiftKey && !e.metaKey;
   const toButtons = (e) => e.key === 'ArrowDown' && onlyCtrl(e);
   const toGame = (e) => (e.key === 'ArrowUp' && onlyCtrl(e)) ||
                         (e.key === 'Escape' && !e.ctrlKey && !e.altKey && !e.metaKey);
 
+  // The buttons below the page, then the on-screen keys where they are shown.
   function buttons() {
-    return Array.from($('bar').querySelectorAll('button')).filter((b) => !b.hidden && !b.disabled);
+    return Array.from(document.querySelectorAll('#bar button, #keys button'))
+      .filter((b) => !b.hidden && !b.disabled && b.getClientRects().length > 0);
   }
 
   const words = {
@@ -72,6 +75,8 @@
   window.addEventListener('DOMContentLoaded', () => {
     // What a pressed button did, said, since pressing it hands the keys back to the game.
     $('mute').addEventListener('click', () => words.say($('mute').textContent));
+    $('keys-button').addEventListener('click', () => words.say(
+      $('keys-button').getAttribute('aria-expanded') === 'true' ? 'Keys shown' : 'Keys put away'));
     document.addEventListener('fullscreenchange', () =>
       words.say(document.fullscreenElement ? 'Full screen' : 'Full screen off'));
   });

@@ -109,12 +109,19 @@ class A11yTest(unittest.TestCase):
             time.sleep(0.05)
 
     def assert_axe_clean(self, where):
+        """axe on the page as it is, and with the on-screen keys shown (as on a phone)."""
         self.driver.execute_script(self.axe)
-        violations = self.driver.execute_async_script("""
-            const done = arguments[arguments.length - 1];
-            axe.run(document).then((r) => done(r.violations.map((v) =>
-              v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', '))));""")
-        self.assertEqual(violations, [], "axe on " + where)
+        for keys in ("off", "on"):
+            violations = self.driver.execute_async_script("""
+                const done = arguments[arguments.length - 1], root = document.documentElement;
+                const was = root.dataset.keys;
+                root.dataset.keys = arguments[0];
+                axe.run(document).then((r) => {
+                  root.dataset.keys = was;
+                  done(r.violations.map((v) =>
+                    v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', ')));
+                });""", keys)
+            self.assertEqual(violations, [], "axe on %s, keys %s" % (where, keys))
 
     def guess(self, word):
         """Types a guess and waits for its scored sentence; the sentence."""
@@ -265,6 +272,65 @@ class A11yTest(unittest.TestCase):
         self.press("q")
         self.wait_said(r"^A new puzzle", start)
         self.assertIn("Ctrl+", d.find_element("id", "bar").text, "the keys are shown on the page")
+
+    def test_the_keys_button_and_the_on_screen_keys_by_keys(self):
+        d = self.driver
+        self.load()
+        self.wait_said(r"^QUIMBLE, a five")
+        ctrl_down = lambda: ActionChains(d).key_down(Keys.CONTROL).send_keys(  # noqa: E731
+            Keys.ARROW_DOWN).key_up(Keys.CONTROL).perform()
+        focused = lambda: d.execute_script(  # noqa: E731
+            "const e = document.activeElement; return e.dataset.key || e.id;")
+        _, roles = ax_texts(d)
+        self.assertIn("Keys", roles.get("button", []))
+
+        # The Keys button on the buttons' route: it shows the keys and says so.
+        start = len(self.said())
+        ctrl_down()
+        self.press(Keys.ARROW_RIGHT, Keys.ARROW_RIGHT)
+        self.assertEqual(focused(), "keys-button")
+        self.press(Keys.ENTER)
+        self.wait_said(r"^Keys shown$", start)
+        self.assertEqual(d.find_element("id", "keys-button").get_attribute("aria-expanded"), "true")
+        self.assertNotEqual(focused(), "keys-button", "the keys went back to the game")
+        _, roles = ax_texts(d)
+        self.assertIn("PC keys", roles.get("region", []))
+        for name in ["Q", "M", "Backspace", "Esc", "F1", "Enter"]:
+            self.assertIn(name, roles.get("button", []))
+
+        # The on-screen keys follow the buttons (Tab as the arrows); Enter or Space presses
+        # the focused one once, as a tap does, and the focus stays there; Escape gives the
+        # keyboard back to the game.
+        ctrl_down()
+        self.press(Keys.TAB, Keys.TAB, Keys.TAB)
+        self.assertEqual(focused(), "q")
+        self.press(Keys.ENTER)  # the title's any key
+        self.wait_said(r"^A new puzzle", start)
+        self.assertEqual(focused(), "q")
+        puzzle = len(self.said())
+        self.press(Keys.ARROW_RIGHT)
+        self.assertEqual(focused(), "w")
+        self.press(Keys.SPACE)
+        self.wait_said(r"^W$", puzzle)
+        self.press(Keys.ESCAPE)
+        self.assertNotEqual(focused(), "w")
+        self.press("e")
+        self.wait_said(r"^E$", puzzle)
+        time.sleep(0.3)
+        self.assertEqual([s["text"] for s in self.said()[puzzle:]], ["W", "E"], "one letter a press")
+
+        # Put away, the keys are off the route: Left from Sound comes round to Keys.
+        ctrl_down()
+        self.press(Keys.ARROW_LEFT)
+        self.assertEqual(focused(), "Enter")
+        self.press(Keys.ESCAPE)
+        ctrl_down()
+        self.press(Keys.ARROW_RIGHT, Keys.ARROW_RIGHT, Keys.ENTER)
+        self.wait_said(r"^Keys put away$", puzzle)
+        ctrl_down()
+        self.press(Keys.ARROW_LEFT)
+        self.assertEqual(focused(), "keys-button")
+        self.press(Keys.ESCAPE)
 
     def celebration_blacks(self, reduce):
         """Plays until a win before the sixth attempt; the colours a cell that shows

@@ -3,11 +3,11 @@ Debian's Chromium through chromedriver, and read the page back from its canvas."
 
 import base64
 import contextlib
-import functools
-import http.server
+import math
 import os
 import re
 import struct
+import sys
 import threading
 import time
 import zlib
@@ -16,13 +16,16 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "frontend", "web"))
+import static_host  # noqa: E402
 
 
 @contextlib.contextmanager
 def served(folder):
-    """An HTTP server for `folder` on a free port of 127.0.0.1; yields its address."""
-    handler = functools.partial(QuietHandler, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    """`folder` served on a free port of 127.0.0.1 as a static host serves it (the gzip
+    copies, the cache lifetimes); yields its address."""
+    server = static_host.server(folder, quiet=True)
     thread = threading.Thread(target=server.serve_forever, daemon=True)
     thread.start()
     try:
@@ -30,11 +33,6 @@ def served(folder):
     finally:
         server.shutdown()
         server.server_close()
-
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
 
 
 def chromium(throttle_hidden=False, width=1024, height=860):
@@ -65,15 +63,12 @@ def wait_for(driver, script, timeout=10.0, what="the page"):
 
 
 READ_PAGE = """
-const page = Module.page, canvas = document.getElementById('screen');
-const sx = canvas.width / page.width, sy = canvas.height / page.height;
-const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+const page = Module.page;
+const data = page.frame.getContext('2d').getImageData(0, 0, page.width, page.height).data;
 const out = new Uint8Array(page.width * page.height * 3);
-for (let y = 0; y < page.height; y++)
-  for (let x = 0; x < page.width; x++) {
-    const i = ((y * sy) * canvas.width + x * sx) * 4, o = (y * page.width + x) * 3;
-    out[o] = data[i]; out[o + 1] = data[i + 1]; out[o + 2] = data[i + 2];
-  }
+for (let i = 0, o = 0; i < data.length; i += 4, o += 3) {
+  out[o] = data[i]; out[o + 1] = data[i + 1]; out[o + 2] = data[i + 2];
+}
 let s = '';
 for (let i = 0; i < out.length; i += 8192) s += String.fromCharCode.apply(null, out.subarray(i, i + 8192));
 return [page.width, page.height, btoa(s)];
@@ -104,6 +99,7 @@ class Page:
 
 
 def read_canvas(driver):
+    """The page as the program last drew it, before it is scaled to the canvas."""
     width, height, data = driver.execute_script(READ_PAGE)
     return Page(width, height, base64.b64decode(data))
 
@@ -165,3 +161,88 @@ def consistent(word, guess, marks):
             if mark == "w" and letter in word:
                 return False
     return True
+# Where the page's parts are, in CSS pixels of the layout viewport, and how it is zoomed.
+LAYOUT = """
+const box = (e) => { const r = e.getBoundingClientRect();
+  return [r.left, r.top, r.right, r.bottom]; };
+const canvas = document.getElementById('screen'), keys = document.getElementById('keys');
+const shown = getComputedStyle(keys).display !== 'none';
+return {
+  viewport: [innerWidth, innerHeight], ratio: devicePixelRatio,
+  zoom: visualViewport.scale, scroll: [scrollX, scrollY, visualViewport.offsetLeft,
+                                       visualViewport.offsetTop],
+  canvas: box(canvas), backing: [canvas.width, canvas.height],
+  bar: box(document.getElementById('bar')), keys: shown ? box(keys) : null,
+  key: shown ? Object.fromEntries([...keys.querySelectorAll('button')].map(
+    (b) => [b.dataset.key, box(b)])) : {},
+};
+"""
+
+
+def layout(driver):
+    return driver.execute_script(LAYOUT)
+
+
+def device_pixels(shape):
+    """The canvas's CSS size in device pixels, rounded as the page rounds it."""
+    box, ratio = shape["canvas"], shape["ratio"]
+    return [math.floor((box[2] - box[0]) * ratio + 0.5), math.floor((box[3] - box[1]) * ratio + 0.5)]
+
+
+def overlap(a, b):
+    """Whether two boxes [left, top, right, bottom] share any area."""
+    return min(a[2], b[2]) > max(a[0], b[0]) and min(a[3], b[3]) > max(a[1], b[1])
+
+
+def inside(box, width, height):
+    return box[0] >= 0 and box[1] >= 0 and box[2] <= width + 0.5 and box[3] <= height + 0.5
+
+
+# Page pixels whose eight neighbours have their colour must be shown in it at the middle
+# of their area on the canvas, whatever the scaling blends at edges: a count of those
+# that are not, and of those checked.
+CANVAS_SHOWS_FRAME = """
+const page = Module.page, canvas = document.getElementById('screen');
+const w = page.width, h = page.height, cw = canvas.width, ch = canvas.height;
+const src = page.frame.getContext('2d').getImageData(0, 0, w, h).data;
+const out = canvas.getContext('2d').getImageData(0, 0, cw, ch).data;
+const at = (x, y) => (src[(y * w + x) * 4] << 16) | (src[(y * w + x) * 4 + 1] << 8) | src[(y * w + x) * 4 + 2];
+let wrong = 0, checked = 0;
+for (let y = 1; y < h - 1; y += 3)
+  for (let x = 1; x < w - 1; x += 3) {
+    const c = at(x, y);
+    let even = true;
+    for (let dy = -1; dy <= 1; dy++) for (let dx = -1; dx <= 1; dx++) even = even && at(x + dx, y + dy) === c;
+    if (!even) continue;
+    const ox = Math.floor((x + 0.5) * cw / w), oy = Math.floor((y + 0.5) * ch / h), i = (oy * cw + ox) * 4;
+    checked++;
+    if (((out[i] << 16) | (out[i + 1] << 8) | out[i + 2]) !== c) wrong++;
+  }
+return [wrong, checked];
+"""
+
+
+def canvas_shows_frame(driver):
+    """(wrong, checked): see CANVAS_SHOWS_FRAME."""
+    return driver.execute_script(CANVAS_SHOWS_FRAME)
+
+
+def farewell_faults(page, first_column, colour):
+    """What is wrong with a page that should say "Bye-bye!" from `first_column` of row 1
+    in `colour` on black, and nothing else: the columns inked, and other cells not black."""
+    black = (0, 0, 0)
+    inked = [c for c in range(1, 81) if page.colours(1, c) == {black, colour}]
+    rest = [(r, c) for r in range(1, 26) for c in range(1, 81)
+            if (r, c) > (1, first_column + 7) or c < first_column and r == 1]
+    return inked, [rc for rc in rest if page.colours(*rc) != {black}]
+
+
+def check_tones(test, driver):
+    """The five tiles' tones went to the AudioContext, and its clock ran past them."""
+    buffers, samples, peak, context_time, last_end = driver.execute_script(
+        "const a = Module.page.audio, c = Module.page.context;"
+        "return [a.buffers, a.samples, a.peak, c ? c.currentTime : -1, a.lastEnd];")
+    test.assertGreater(buffers, 0)
+    test.assertGreater(samples, 48000 * 0.2, "less than the five tiles' tones")
+    test.assertGreater(peak, 0.05)
+    test.assertGreaterEqual(context_time, last_end - 0.2)

@@ -99,6 +99,28 @@ class PageTest(unittest.TestCase):
         self.assertEqual(differing_cells(title, *expected), [])
         d.save_screenshot(os.path.join(SHOTS, "title.png"))
 
+        # The canvas shows that page, scaled in device pixels.
+        wrong, checked = web_page.canvas_shows_frame(d)
+        self.assertEqual(wrong, 0, "of %d page pixels" % checked)
+        self.assertGreater(checked, 5000)
+        shape = web_page.layout(d)
+        self.assertEqual(shape["backing"], web_page.device_pixels(shape))
+
+        # No on-screen keys where the pointer is fine, until the Keys button asks for them;
+        # they then sit beside the page, which stays 4:3 and wholly in the window.
+        self.assertIsNone(shape["keys"])
+        d.find_element("id", "keys-button").click()
+        shape = web_page.layout(d)
+        width, height = shape["viewport"]
+        self.assertIsNotNone(shape["keys"])
+        for box in [shape["canvas"], shape["keys"], shape["bar"]] + list(shape["key"].values()):
+            self.assertTrue(web_page.inside(box, width, height), box)
+        self.assertFalse(web_page.overlap(shape["canvas"], shape["keys"]))
+        css = shape["canvas"]
+        self.assertAlmostEqual((css[2] - css[0]) * 3, (css[3] - css[1]) * 4, delta=2)
+        d.find_element("id", "keys-button").click()
+        self.assertIsNone(web_page.layout(d)["keys"])
+
         # F1: the questions over their own picture; any key goes back to the title.
         self.press(Keys.F1)
         time.sleep(1.0)  # its hint blinks, so it never settles
@@ -125,14 +147,7 @@ class PageTest(unittest.TestCase):
         d.save_screenshot(os.path.join(SHOTS, "attempt.png"))
 
         # The tiles' tones went to the AudioContext, and its clock ran with them.
-        audio = d.execute_script(
-            "const a = Module.page.audio, c = Module.page.context;"
-            "return [a.buffers, a.samples, a.peak, c ? c.currentTime : -1, a.lastEnd];")
-        buffers, samples, peak, context_time, last_end = audio
-        self.assertGreater(buffers, 0)
-        self.assertGreater(samples, 48000 * 0.2, "less than the five tiles' tones")
-        self.assertGreater(peak, 0.05)
-        self.assertGreaterEqual(context_time, last_end - 0.2)
+        web_page.check_tones(self, d)
 
         # Escape while a guess is typed: "Bye-bye!" in light grey, and a button to play again.
         won = all(colours == {GREEN} for colours in tiles)
@@ -153,7 +168,7 @@ class PageTest(unittest.TestCase):
         # The page's folder without the title picture: the report, as in the terminal.
         folder = tempfile.mkdtemp(dir=TMP)
         for name in os.listdir(WEB_BUILD):
-            if name != "QUIMBLE.SC1":
+            if not name.startswith("QUIMBLE.SC1"):  # nor its gzip copy
                 os.symlink(os.path.join(WEB_BUILD, name), os.path.join(folder, name))
         with web_page.served(folder) as url:
             d = self.driver
@@ -180,13 +195,9 @@ class PageTest(unittest.TestCase):
     def assert_farewell(self, first_column, colour):
         web_page.wait_for(self.driver, "!document.getElementById('again').hidden", what="the end")
         self.settle()
-        end = web_page.read_canvas(self.driver)
-        black = (0, 0, 0)
-        inked = [c for c in range(1, 81) if end.colours(1, c) == {black, colour}]
+        inked, rest = web_page.farewell_faults(web_page.read_canvas(self.driver), first_column, colour)
         self.assertEqual(inked, list(range(first_column, first_column + 8)))  # B y e - b y e !
-        rest = [(r, c) for r in range(1, 26) for c in range(1, 81)
-                if (r, c) > (1, first_column + 7) or c < first_column and r == 1]
-        self.assertEqual([rc for rc in rest if end.colours(*rc) != {black}], [])
+        self.assertEqual(rest, [])
 
 
 if __name__ == "__main__":
