@@ -15,7 +15,7 @@ namespace quimble {
 class AnnounceFile final : public Announcer {
 public:
     // Most a slow reader may fall behind; past it the oldest whole lines are dropped.
-    static constexpr std::size_t max_waiting_bytes = 64 * 1024;
+    static constexpr std::size_t max_waiting_bytes = std::size_t{64} * 1024;
 
     // Opens `path` to append to (a file is created when missing). A FIFO without a
     // reader is not an error. Throws std::system_error, naming the path, when the

@@ -86,24 +86,24 @@ TEST_F(AnnounceTest, EachScreenAndEachKeyIsSaidInTheGamesOrder) {
     run(game);
 
     const std::vector<std::string> expected = {
-        "QUIMBLE, a five-letter word-guessing game. Press any key to play, F1 for the "
-        "questions, Escape to leave.",
+        ("QUIMBLE, a five-letter word-guessing game. Press any key to play, F1 for the "
+         "questions, Escape to leave."),
         "Frequently Asked Questions. Press any key to return.",
         "Q: What is Quimble? A: Zany Bruno's word game, comparable to games like Tilegram.",
         "Q: What is the object of the game? A: To guess a five letter word.",
-        "Q: What do the colors mean? A: White: The letter is wrong, orange: The letter you "
-        "see is right but in the wrong position, green: The letter you see is right and in "
-        "the right position.",
+        ("Q: What do the colors mean? A: White: The letter is wrong, orange: The letter you "
+         "see is right but in the wrong position, green: The letter you see is right and in "
+         "the right position."),
         "Q: How many words are there in the Quimble database? A: Over 500 English words.",
-        "Q: What is the brand of Zany Bruno's water heater? A: Good question. It's State "
-        "Select.",
+        ("Q: What is the brand of Zany Bruno's water heater? A: Good question. It's State "
+         "Select."),
         "Q: What is one of Zany Bruno's favorite foods? A: Peanut butter.",
-        "Q: What brands did he try? A: Many, including brands like Jif, Peter Pan, Skippy, "
-        "Superman, Reeses, Smuckers, and Planters.",
-        "Q: Why are there ridiculous questions in this Q&A? A: I don't know. Stop frequently "
-        "asking them!",
-        "QUIMBLE, a five-letter word-guessing game. Press any key to play, F1 for the "
-        "questions, Escape to leave.",
+        ("Q: What brands did he try? A: Many, including brands like Jif, Peter Pan, Skippy, "
+         "Superman, Reeses, Smuckers, and Planters."),
+        ("Q: Why are there ridiculous questions in this Q&A? A: I don't know. Stop frequently "
+         "asking them!"),
+        ("QUIMBLE, a five-letter word-guessing game. Press any key to play, F1 for the "
+         "questions, Escape to leave."),
         "A new puzzle: six attempts to guess a five-letter word. Type five letters.",
         "A",
         "R",
