@@ -224,12 +224,6 @@ std::optional<KeyEvent> capability_key(std::string_view name) {
 
 }  // namespace
 
-KeyDecoder::Flavour KeyDecoder::flavour_of(std::string_view term) {
-    if (term.starts_with("linux")) return Flavour::linux_console;
-    if (term == "st" || term.starts_with("st-")) return Flavour::st;
-    return Flavour::xterm;
-}
-
 void KeyDecoder::use_terminal_keys(const std::map<std::string, std::string>& by_capability) {
     for (const auto& [name, bytes] : by_capability) {
         // Only sequences: a terminal's single bytes (BS or DEL for Backspace) are read

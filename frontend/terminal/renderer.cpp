@@ -1,8 +1,6 @@
 #include "frontend/terminal/renderer.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 #include <string_view>
 #include <utility>
 
@@ -178,60 +176,6 @@ constexpr int erase_run = 8;
 
 }  // namespace
 
-ColourMode colour_mode_from(const char* colorterm, const char* term) {
-    const std::string_view ct = colorterm ? colorterm : "";
-    if (ct == "truecolor" || ct == "24bit") {
-        return ColourMode::truecolor;
-    }
-    const std::string_view t = term ? term : "";
-    if (t.find("256color") != std::string_view::npos ||
-        t.find("direct") != std::string_view::npos) {
-        return ColourMode::cube256;
-    }
-    return ColourMode::ansi16;
-}
-
-bool inside_multiplexer(const Environment& env) {
-    const std::string_view term = env("TERM") ? env("TERM") : "";
-    return env("TMUX") != nullptr || env("STY") != nullptr || term.starts_with("screen") ||
-           term.starts_with("tmux");
-}
-
-TerminalTraits traits_from(const Environment& env) {
-    TerminalTraits traits;
-    const std::string_view term = env("TERM") ? env("TERM") : "";
-    traits.mode = colour_mode_from(env("COLORTERM"), env("TERM"));
-    if (env("TMUX") != nullptr && (term.starts_with("tmux") || term.starts_with("screen"))) {
-        // tmux takes 24-bit colour from its panes and passes it on where the outer
-        // terminal shows it, else its nearest of what that one has.
-        traits.mode = ColourMode::truecolor;
-    }
-    if (term.starts_with("linux")) {
-        traits.linux_console = true;
-        traits.mode = ColourMode::ansi16;  // its 24-bit colours land on its 16 anyway
-        return traits;
-    }
-    if (traits.mode != ColourMode::truecolor && !inside_multiplexer(env)) {
-        const char* vte = env("VTE_VERSION");
-        if (env("XTERM_VERSION") || env("KITTY_WINDOW_ID") || env("KONSOLE_VERSION") ||
-            env("MLTERM") || (vte && std::atoi(vte) >= 3600)) {
-            traits.mode = ColourMode::truecolor;
-        }
-    }
-    return traits;
-}
-
-bool utf8_locale(const Environment& env) {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = env(name);
-        if (value == nullptr || *value == '\0') continue;
-        std::string v(value);
-        for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
-    }
-    return false;
-}
-
 int nearest_256(Rgb c) {
     const int r = nearest_level(c.r), g = nearest_level(c.g), b = nearest_level(c.b);
     const Rgb cube{cube_levels[r], cube_levels[g], cube_levels[b]};
@@ -261,16 +205,29 @@ std::string small_terminal_text(int rows, int columns) {
            std::string(small_terminal_notice);
 }
 
-std::string linux_pc_palette() {
+std::string linux_palette(const std::array<Rgb, 16>& colours) {
     static constexpr char hex[] = "0123456789abcdef";
     std::string out;
-    for (int i = 0; i < 16; ++i) {
+    for (std::size_t i = 0; i < colours.size(); ++i) {
         out += "\x1b]P";
         out += hex[i];
-        for (const std::uint8_t v : {ansi_colours[i].r, ansi_colours[i].g, ansi_colours[i].b}) {
+        for (const std::uint8_t v : {colours[i].r, colours[i].g, colours[i].b}) {
             out += hex[v >> 4];
             out += hex[v & 15];
         }
+    }
+    return out;
+}
+
+std::string linux_pc_palette() {
+    return linux_palette(ansi_colours);
+}
+
+std::string palette_give_back(const std::array<std::string, 16>& colours) {
+    std::string out(palette_reset);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        out += "\x1b]104;" + std::to_string(i) + "\x1b\\";
+        if (!colours[i].empty()) out += "\x1b]4;" + std::to_string(i) + ';' + colours[i] + "\x1b\\";
     }
     return out;
 }

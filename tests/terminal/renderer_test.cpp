@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "frontend/terminal/terminals.h"
 #include "tests/fixtures/page.h"
 #include "tests/fixtures/tiny_terminal.h"
 
@@ -380,7 +381,7 @@ TEST(TerminalTraits, FromWhatTheTerminalSaysOfItself) {
         {{{"TERM", "linux"}, {"COLORTERM", "truecolor"}}, ColourMode::ansi16, true},
     };
     for (const Case& c : cases) {
-        const TerminalTraits t = traits_from([&](const char* name) -> const char* {
+        const TerminalTraits t = traits_from_environment([&](const char* name) -> const char* {
             const auto it = c.env.find(name);
             return it == c.env.end() ? nullptr : it->second.c_str();
         });
