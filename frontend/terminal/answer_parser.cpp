@@ -76,6 +76,7 @@ void AnswerParser::asked(Kind kind, int entry) {
 
 void AnswerParser::give_up() {
     for (Question& q : open_) q.live = false;
+    settled_ = false;  // what is held may be let go now
 }
 
 bool AnswerParser::open(Kind kind, int entry) const {
@@ -103,7 +104,8 @@ bool AnswerParser::close(Kind kind, int entry) {
 }
 
 std::optional<Duration> AnswerParser::wake_at() const {
-    if (pending_.empty()) return std::nullopt;
+    // Once held that long, what is still held waits for bytes, not time.
+    if (pending_.empty() || settled_) return std::nullopt;
     return pending_since_ + hold_patience;
 }
 
@@ -120,7 +122,11 @@ AnswerParser::Result AnswerParser::feed(std::string_view bytes, Duration now) {
     }
     pending_.erase(0, used);
     if (pending_.size() > longest_pending) pending_.clear();  // no terminal answers so
-    if (used > 0 && !pending_.empty()) pending_since_ = now;
+    settled_ = held_long;
+    if (used > 0 && !pending_.empty()) {
+        pending_since_ = now;
+        settled_ = false;
+    }
     return out;
 }
 
@@ -216,10 +222,11 @@ std::size_t AnswerParser::take_string(std::string_view s, bool held_long, Result
     if (s[k] == bel) return answer(k + 1);
     if (s[k] != esc) return answer(k);  // broken off: what follows is keys
     if (k + 1 == s.size()) {
-        // ST, or urxvt's lone ESC after a whole answer: only what comes next tells.
-        if (!held_long) return 0;
-        if (!palette || !whole_colour(body.substr(std::min(body.size(), body.find(';') + 1)))) {
-            return answer(k);
+        // ST, or urxvt's lone ESC after a whole answer: only what comes next tells, or
+        // for a whole answer, time (a `\` coming late is still the ST's).
+        if (!held_long || !palette ||
+            !whole_colour(body.substr(std::min(body.size(), body.find(';') + 1)))) {
+            return 0;
         }
         after_lone_escape_ = true;
         return answer(k + 1);

@@ -82,6 +82,7 @@ private:
     std::vector<Question> open_;
     std::string pending_;  // input that may be (part of) an answer
     Duration pending_since_{0};
+    bool settled_ = false;            // held input has had its time; only bytes settle it now
     bool after_lone_escape_ = false;  // an answer just ended with a lone ESC (urxvt)
 };
 

@@ -13,7 +13,6 @@ constexpr std::size_t request_bytes = 4;
 
 FramePacer::FramePacer(bool answers, Duration round_trip)
     : pacing_(answers),
-      part_bytes_(round_trip < near_round_trip ? near_part_bytes : far_part_bytes),
       round_trip_(round_trip),
       slowest_(round_trip) {}
 

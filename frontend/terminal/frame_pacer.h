@@ -23,12 +23,9 @@ class FramePacer {
 public:
     // The smallest part sent to a slow reader.
     static constexpr std::size_t least_part_bytes = 256;
-    // The first part to a reader whose answers at start came quickly, and to one whose
-    // answers took longer (a slow or distant link).
-    static constexpr std::size_t near_part_bytes = 16384;
-    static constexpr std::size_t far_part_bytes = 1024;
-    // Answers at start quicker than this: the terminal is near.
-    static constexpr Duration near_round_trip = std::chrono::milliseconds(50);
+    // The first part: small, as a quick answer to a small question at start says
+    // nothing of the reader's speed; it doubles with each answer while the reader keeps up.
+    static constexpr std::size_t first_part_bytes = 1024;
     // How much of the reader's time a part may fill, beyond the round trip.
     static constexpr Duration part_time = std::chrono::seconds(1);
     // A part waits for the answer to the one before at least this long, and three times
@@ -66,7 +63,7 @@ private:
     bool awaiting_ = false;
     Duration asked_at_{0};
     std::size_t in_flight_ = 0;  // the part asked about, its request included
-    std::size_t part_bytes_ = near_part_bytes;
+    std::size_t part_bytes_ = first_part_bytes;
     Duration round_trip_{0};    // the quickest answer seen: the link's own delay
     Duration slowest_{0};       // the slowest answer seen
 };
