@@ -405,58 +405,65 @@ std::string Renderer::render(const Frame& frame, std::size_t budget) {
         valid_ = true;
     }
     send_palette(frame, out);
-    for (int row = 0; row < screen_rows; ++row) {
-        for (int column = 0; column < screen_columns; ++column) {
-            const int index = row * screen_columns + column;
-            const Shown cell = wanted(frame, index);
-            if (cell == mirror_[index] ||
-                (cell.fg == any_colour && cell.glyph == mirror_[index].glyph &&
-                 cell.bg == mirror_[index].bg)) {
-                continue;
-            }
-            if (out.size() >= budget) {
-                complete_ = false;
-                return out;
-            }
-            if (traits_.back_colour_erase && cell.fg == any_colour && cell.glyph == 0x20) {
-                int run = 1;
-                while (column + run < screen_columns) {
-                    const Shown next = wanted(frame, index + run);
-                    if (next.glyph != 0x20 || next.bg != cell.bg) break;
-                    ++run;
-                }
-                if (run >= erase_run) {
-                    move_to(top() + row, left() + column, out);
-                    set_colours(cell, out);
-                    out += "\x1b[" + std::to_string(run) + 'X';
-                    std::fill_n(mirror_.begin() + index, run, cell);
-                    column += run - 1;
+    // A frame in parts: the cells whose glyph changes first, then those whose colours
+    // alone do, so new text (a key's effect) is not queued behind a recolour.
+    const bool glyphs_first = budget != SIZE_MAX;
+    for (int pass = glyphs_first ? 0 : 1; pass < 2; ++pass) {
+        for (int row = 0; row < screen_rows; ++row) {
+            for (int column = 0; column < screen_columns; ++column) {
+                const int index = row * screen_columns + column;
+                const Shown cell = wanted(frame, index);
+                if (cell == mirror_[index] ||
+                    (cell.fg == any_colour && cell.glyph == mirror_[index].glyph &&
+                     cell.bg == mirror_[index].bg) ||
+                    (pass == 0 && cell.glyph == mirror_[index].glyph)) {
                     continue;
                 }
-            }
-            move_to(top() + row, left() + column, out);
-            set_colours(cell, out);
-            const std::size_t glyph_at = out.size();
-            append_glyph_utf8(out, cell.glyph);
-            mirror_[index] = Shown{cell.glyph, cell.fg == any_colour ? any_colour : fg_, bg_};
-            ++cursor_column_;
-            if (traits_.repeat) {
-                // The same cell again and again: the character once, then a repeat.
-                int run = 0;
-                while (column + 1 + run < screen_columns &&
-                       wanted(frame, index + 1 + run) == cell) {
-                    ++run;
+                if (out.size() >= budget) {
+                    complete_ = false;
+                    return out;
                 }
-                const std::string repeat = "\x1b[" + std::to_string(run) + 'b';
-                if (run > 0 && repeat.size() < (out.size() - glyph_at) * run) {
-                    out += repeat;
-                    std::fill_n(mirror_.begin() + index + 1, run, mirror_[index]);
-                    column += run;
-                    cursor_column_ += run;
+                if (traits_.back_colour_erase && cell.fg == any_colour && cell.glyph == 0x20) {
+                    int run = 1;
+                    while (column + run < screen_columns) {
+                        const Shown next = wanted(frame, index + run);
+                        if (next.glyph != 0x20 || next.bg != cell.bg) break;
+                        ++run;
+                    }
+                    if (run >= erase_run) {
+                        move_to(top() + row, left() + column, out);
+                        set_colours(cell, out);
+                        out += "\x1b[" + std::to_string(run) + 'X';
+                        std::fill_n(mirror_.begin() + index, run, cell);
+                        column += run - 1;
+                        continue;
+                    }
                 }
-            }
-            if (cursor_column_ >= columns_) {
-                cursor_row_ = cursor_column_ = -1;  // autowrap is off: the cursor stuck at the edge
+                move_to(top() + row, left() + column, out);
+                set_colours(cell, out);
+                const std::size_t glyph_at = out.size();
+                append_glyph_utf8(out, cell.glyph);
+                mirror_[index] = Shown{cell.glyph, cell.fg == any_colour ? any_colour : fg_, bg_};
+                ++cursor_column_;
+                if (traits_.repeat) {
+                    // The same cell again and again: the character once, then a repeat.
+                    int run = 0;
+                    while (column + 1 + run < screen_columns &&
+                           wanted(frame, index + 1 + run) == cell) {
+                        ++run;
+                    }
+                    const std::string repeat = "\x1b[" + std::to_string(run) + 'b';
+                    if (run > 0 && repeat.size() < (out.size() - glyph_at) * run) {
+                        out += repeat;
+                        std::fill_n(mirror_.begin() + index + 1, run, mirror_[index]);
+                        column += run;
+                        cursor_column_ += run;
+                    }
+                }
+                if (cursor_column_ >= columns_) {
+                    cursor_row_ = cursor_column_ =
+                        -1;  // autowrap is off: the cursor stuck at the edge
+                }
             }
         }
     }
