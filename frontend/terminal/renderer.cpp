@@ -219,6 +219,10 @@ std::string linux_palette(const std::array<Rgb, 16>& colours) {
     return out;
 }
 
+std::string linux_palette_give_back(const std::optional<std::array<Rgb, 16>>& before) {
+    return std::string(linux_palette_reset) + (before ? linux_palette(*before) : "");
+}
+
 std::string linux_pc_palette() {
     return linux_palette(ansi_colours);
 }

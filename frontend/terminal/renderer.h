@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -61,6 +62,9 @@ std::string small_terminal_text(int rows, int columns);
 std::string linux_pc_palette();
 std::string linux_palette(const std::array<Rgb, 16>& colours);
 inline constexpr std::string_view linux_palette_reset = "\x1b]R";
+// The Linux console's colours back: as its colour map had them before the game where
+// that could be read, else as the kernel loaded them.
+std::string linux_palette_give_back(const std::optional<std::array<Rgb, 16>>& before);
 // The terminal's own palette back after OSC 4.
 inline constexpr std::string_view palette_reset = "\x1b]104\x1b\\";
 // The 16 entries as they were at start: each reset (OSC 104;n, for terminals that take

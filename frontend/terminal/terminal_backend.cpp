@@ -89,14 +89,14 @@ TerminalBackend::TerminalBackend(Clock& clock)
     update_give_back();
     if (traits_.linux_console) {
         // Given back as the player had it, not as the kernel loaded it.
-        palette_back_ = std::string(linux_palette_reset);
+        std::optional<std::array<Rgb, 16>> before;
         if (const auto map = session_.console_colour_map()) {
-            std::array<Rgb, 16> colours{};
-            for (std::size_t i = 0; i < colours.size(); ++i) {
-                colours[i] = {(*map)[i][0], (*map)[i][1], (*map)[i][2]};
+            before.emplace();
+            for (std::size_t i = 0; i < before->size(); ++i) {
+                (*before)[i] = {(*map)[i][0], (*map)[i][1], (*map)[i][2]};
             }
-            palette_back_ += linux_palette(colours);
         }
+        palette_back_ = linux_palette_give_back(before);
         session_.write_all(linux_pc_palette());
         update_give_back();
     }

@@ -882,6 +882,40 @@ TEST_F(EndToEnd, BracketedPasteIsAskedForAndGivenBack) {
     EXPECT_GT(game.output().rfind("\x1b[?2004l"), game.output().rfind("\x1b[?2004h"));
 }
 
+// The size is asked back only while it is the one the game made: a window that did not
+// grow when asked, or that the player resized since, keeps the size it has.
+TEST_F(EndToEnd, SizeIsAskedBackOnlyWhileItIsTheGames) {
+    struct Case {
+        const char* name;
+        bool grows;
+        int hand_rows, hand_columns;  // 0: not resized by hand
+        bool asked_back;
+    };
+    const Case cases[] = {
+        {"grows", true, 0, 0, true},
+        {"refuses", false, 0, 0, false},
+        {"refuses, then resized by hand", false, 40, 120, false},
+        {"grows, then resized by hand", true, 40, 120, false},
+    };
+    for (const Case& c : cases) {
+        PtyGame game;
+        if (!game.start({.rows = 24})) GTEST_SKIP() << game.failure();
+        ASSERT_TRUE(game.wait_until([&](const Screens&) {
+            return game.output().find("\x1b[8;25;80t") != std::string::npos;
+        })) << c.name;
+        if (c.grows) game.resize(25, 80);
+        std::this_thread::sleep_for(300ms);
+        if (c.hand_rows != 0) {
+            game.resize(c.hand_rows, c.hand_columns);
+            std::this_thread::sleep_for(300ms);
+        }
+        game.send("\x1b");
+        ASSERT_TRUE(exited_with(game.wait_for_end(), 0)) << c.name;
+        EXPECT_EQ(game.output().find("\x1b[8;24;80t") != std::string::npos, c.asked_back)
+            << c.name;
+    }
+}
+
 // A terminal that reads nothing does not keep the player from stopping the game: the
 // frame under way is cut, the game stops, and continued it plays on.
 TEST_F(EndToEnd, StopIsNotHeldUpByATerminalThatReadsNothing) {
