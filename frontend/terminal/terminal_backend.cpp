@@ -138,6 +138,7 @@ void TerminalBackend::ask_at_start(std::string_view utf8_check) {
                               nullptr);
     }
     if (answers_.waiting()) answers_.give_up();  // still taken out when they come
+    asking_ = false;
     traits_.mode = colour_mode_with(known_, colour_answers_);
     renderer_ = Renderer(traits_);
     if (colour_answers_.palette) palette_back_ = palette_give_back(colours_at_start_);
@@ -163,7 +164,7 @@ void TerminalBackend::take_answer(const TerminalAnswer& answer, Duration now) {
             if (answer.entry >= 0 && answer.entry < 16) {
                 colours_at_start_[static_cast<std::size_t>(answer.entry)] = answer.colour;
             }
-            if (!colour_answers_.palette && session_.entered()) {
+            if (!colour_answers_.palette && !asking_) {
                 // Late, after the first frames: drawn through the palette from now on.
                 traits_.mode = ColourMode::palette;
                 const auto [rows, columns] = session_.size();
@@ -171,7 +172,7 @@ void TerminalBackend::take_answer(const TerminalAnswer& answer, Duration now) {
                 gate_.forget();
             }
             colour_answers_.palette = true;
-            if (session_.entered()) {
+            if (!asking_) {
                 palette_back_ = palette_give_back(colours_at_start_);
                 update_give_back();
             }
@@ -191,7 +192,7 @@ void TerminalBackend::take_answer(const TerminalAnswer& answer, Duration now) {
             colour_answers_.attributes = true;
             start_status_open_ = false;
             round_trip_ = now - asked_at_;
-            if (session_.entered() && status_answered_ && !pacer_.pacing()) {
+            if (!asking_ && status_answered_ && !pacer_.pacing()) {
                 pacer_ = FramePacer(true, round_trip_);  // came late, but it answers
             }
             break;

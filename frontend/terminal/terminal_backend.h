@@ -79,7 +79,8 @@ private:
     bool size_changed_by_us_ = false;
     std::string palette_back_;  // the sequence that gives it its palette back
     std::array<std::string, 16> colours_at_start_;  // the palette's answers, each entry
-    // The answers at start.
+    // The answers at start; what comes after asking_ is late.
+    bool asking_ = true;
     Duration asked_at_{0};
     Duration round_trip_{0};
     bool start_status_open_ = false;

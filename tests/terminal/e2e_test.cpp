@@ -1056,6 +1056,33 @@ TEST_F(EndToEnd, PaletteAnsweringTerminalGetsThePageThroughItsPalette) {
     EXPECT_EQ(row_text(game.screens().main, 0, 80), " Bye-bye!");
 }
 
+// Answers that come a byte at a time, as over a network, spaced past the wait at start:
+// none of them is typed (no puzzle begins, no Escape ends the game), and the palette
+// answer, late as it is, still takes the page into the palette.
+TEST_F(EndToEnd, AnswersComingAByteAtATimeAreNoKeys) {
+    for (const auto spacing : {30ms, 100ms}) {
+        PtyGame game;
+        if (!game.start({.term = "xterm", .colorterm = ""})) GTEST_SKIP() << game.failure();
+        ASSERT_TRUE(game.wait_until(
+            [&](const Screens&) { return game.output().find("\x1b[c") != std::string::npos; }));
+        const std::string answers = "\x1b[2;2R\x1b]4;0;rgb:0000/0000/0000\x1b\\\x1b[0n\x1b[?64;1;2c";
+        for (const char c : answers) {
+            game.send(std::string_view(&c, 1));
+            std::this_thread::sleep_for(spacing);
+        }
+        ASSERT_TRUE(game.wait_until([&](const Screens& s) {
+            return game.output().find("\x1b]4;0;rgb:00/00/00") != std::string::npos &&
+                   cells_unlike(game.page(s.alternate), picture_) == 0;
+        })) << spacing.count() << " ms apart: no title in the palette";
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(cells_unlike(game.page(game.screens().alternate), picture_), 0)
+            << spacing.count() << " ms apart: the title left by itself";
+        EXPECT_EQ(game.output().find("Bye-bye"), std::string::npos) << spacing.count() << " ms";
+        game.send("\x1b");
+        ASSERT_TRUE(exited_with(game.wait_for_end("\x1b[0n"), 0));
+    }
+}
+
 // However a terminal answers the questions at start, or leaves them unanswered, the
 // game shows its pages and takes every key; where status requests go unanswered it
 // stops asking.
