@@ -25,6 +25,7 @@ using Kind = TerminalAnswer::Kind;
 constexpr Duration probe_patience = 1200ms;
 // How long a window asked to grow is given to do it, besides the round trip.
 constexpr Duration grow_patience = 300ms;
+constexpr Duration grow_recheck = 20ms;
 // How long a frame under way may hold up a stop (Ctrl+Z) when the terminal reads nothing.
 constexpr Duration stop_patience = 500ms;
 constexpr std::string_view status_request = "\x1b[5n";
@@ -215,8 +216,8 @@ void TerminalBackend::update_give_back() {
 
 bool TerminalBackend::wait_for(int fd, short events, Duration until) {
     const timespec timeout = timespec_of(until - clock_.now());
-    pollfd fds[2] = {{fd, events, 0}, {session_.signal_fd(), POLLIN, 0}};
-    return ::ppoll(fds, 2, &timeout, nullptr) > 0 && fds[0].revents != 0;
+    pollfd ready{fd, events, 0};
+    return ::ppoll(&ready, 1, &timeout, nullptr) > 0 && ready.revents != 0;
 }
 
 void TerminalBackend::grow() {
@@ -231,7 +232,11 @@ void TerminalBackend::grow() {
     // The answer to a resize is the window's new size, a round trip away.
     const Duration until = clock_.now() + grow_patience + round_trip_;
     while (clock_.now() < until && session_.size() != size_wanted_) {
-        wait_for(session_.signal_fd(), POLLIN, until);
+        // Woken by the resize, which stays noted for handle_signals; a size on the way
+        // to the one asked for is looked at again a moment later.
+        if (wait_for(session_.signal_fd(), POLLIN, until)) {
+            clock_.sleep_until(std::min(until, clock_.now() + grow_recheck));
+        }
     }
     size_changed();
 }

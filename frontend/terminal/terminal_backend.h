@@ -57,7 +57,7 @@ private:
     bool take_input(std::string_view bytes, Duration now, Keyboard* keyboard);
     bool collect(Keyboard& keyboard, Duration now);
     void update_give_back();
-    // Waits for `events` on `fd` until `until` on the clock, or a signal; whether they came.
+    // Waits for `events` on `fd` until `until` on the clock; whether they came.
     bool wait_for(int fd, short events, Duration until);
 
     Clock& clock_;
