@@ -5,6 +5,9 @@ effect on the terminal.
 
 usage: measure.py PATH_TO_QUIMBLE [--idle SECONDS] [--keys N]
 Runs in a temporary folder holding a test title picture; the game runs with --mute.
+The reader answers as a 24-bit terminal does (cursor report, status, device
+attributes; not the palette question), so the first frame follows the start's one
+round of questions.
 """
 import argparse
 import fcntl
@@ -26,6 +29,18 @@ def make_picture(folder):
         f.write(bytes([0xFD, 0x00, 0xB8, 0, 0, 0xA0, 0x0F]) + data)
 
 
+ANSWERS = [(b'\x1b[6n', b'\x1b[2;2R'), (b'\x1b[5n', b'\x1b[0n'), (b'\x1b[c', b'\x1b[?62;22c')]
+
+
+def answer(fd, chunk):
+    """Answers the questions in what was read, in order, as a terminal does."""
+    found = sorted((at, reply) for question, reply in ANSWERS
+                   for at in range(len(chunk)) if chunk.startswith(question, at))
+    if found:
+        os.write(fd, b''.join(reply for _, reply in found))
+    return chunk
+
+
 def read_for(fd, seconds):
     """Everything the game writes within `seconds`, with the time of the last byte."""
     out, last = b'', None
@@ -36,7 +51,7 @@ def read_for(fd, seconds):
             return out, last
         r, _, _ = select.select([fd], [], [], left)
         if r:
-            chunk = os.read(fd, 65536)
+            chunk = answer(fd, os.read(fd, 65536))
             if not chunk:
                 return out, last
             out += chunk
@@ -51,7 +66,7 @@ def until_quiet(fd, quiet):
         if not r:
             return out, last
         try:
-            chunk = os.read(fd, 65536)
+            chunk = answer(fd, os.read(fd, 65536))
         except OSError:  # the game has gone and closed the terminal
             chunk = b''
         if not chunk:
@@ -65,7 +80,7 @@ def first_output_after(fd, sent_at, timeout=1.0):
     if not r:
         return None
     now = time.monotonic()
-    os.read(fd, 65536)
+    answer(fd, os.read(fd, 65536))
     return now - sent_at
 
 

@@ -425,17 +425,48 @@ def read(path):
 
 
 WRAPPER = '''#!/bin/sh
-# Records the terminal's size and TERM, waits for the driver, runs the game, records
-# how it ended, and stays until told to quit so the screen after exit can be seen.
+# Records the terminal's size, TERM and palette, waits for the driver, runs the game,
+# records how it ended, then the palette again, and stays until told to quit so the
+# screen after exit can be seen.
 d='{work}'
 stty size > "$d/size_before" 2>&1
 echo "$TERM" > "$d/term"
+swatches() {{
+  printf '\\033[H\\033[2J\\033[?25l'
+  for n in 40 41 42 43 44 45 46 47 100 101 102 103 104 105 106 107; do printf "\\033[${{n}}m    "; done
+  printf '\\033[0m'
+}}
+# One entry the player set, as a theme would: it must come back as set, not as default.
+printf '\\033]4;3;rgb:12/34/56\\033\\\\'
+python3 "$d/palette.py" "$d/palette_before"
+swatches
+touch "$d/swatched"
 while [ ! -e "$d/go" ]; do sleep 0.05; done
+printf '\\033[H\\033[2J\\033[?25h'
 '{game}' --mute
 echo $? > "$d/rc"
 stty size > "$d/size_after" 2>&1
 printf 'game over$ '
+while [ ! -e "$d/swatch" ]; do sleep 0.05; done
+python3 "$d/palette.py" "$d/palette_after"
+swatches
+touch "$d/swatched_after"
 while [ ! -e "$d/quit" ]; do sleep 0.1; done
+'''
+
+# Asks the terminal for its 16 palette entries (OSC 4;n;?, one a sequence), fenced by
+# device attributes; writes the answers as JSON, {{}} where it answers none.
+PALETTE = '''import json, os, re, select, sys, termios, time, tty
+old = termios.tcgetattr(0)
+tty.setraw(0)
+os.write(1, b''.join(b'\\x1b]4;%d;?\\x1b\\\\' % n for n in range(16)) + b'\\x1b[c')
+out, end = b'', time.time() + 3
+while time.time() < end and not re.search(rb'\\x1b\\[\\?[0-9;]*c', out):
+    if select.select([0], [], [], 0.1)[0]:
+        out += os.read(0, 4096)
+termios.tcsetattr(0, termios.TCSAFLUSH, old)
+found = re.findall(rb'\\x1b\\]4;(\\d+);([^\\x07\\x1b]*)', out)
+open(sys.argv[1], 'w').write(json.dumps({{int(n): c.decode() for n, c in found}}))
 '''
 
 
@@ -464,6 +495,8 @@ class Session:
         with open(wrapper, 'w') as f:
             f.write(WRAPPER.format(work=work, game=game))
         os.chmod(wrapper, 0o755)
+        with open(os.path.join(work, 'palette.py'), 'w') as f:
+            f.write(PALETTE.format())
         before = windows(self.env)
         self.process = subprocess.Popen(argv + ['/bin/sh', wrapper], env=self.env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -550,6 +583,7 @@ def drive(display, name, argv, argv_80x25, files, game, title_page, keep, result
         result['term'] = read(os.path.join(work, 'term'))
         result['size_before'] = read(os.path.join(work, 'size_before'))
         result['window_before'] = s.size()
+        swatches_before = swatches_shot(s, work, 'swatched')
         open(os.path.join(work, 'go'), 'w').close()
         time.sleep(2.5)
         start = s.shot('start')
@@ -572,6 +606,7 @@ def drive(display, name, argv, argv_80x25, files, game, title_page, keep, result
                 return result
             result['size_before_80x25'] = read(os.path.join(work, 'size_before'))
             result['window_before_80x25'] = s.size()
+            swatches_before = swatches_shot(s, work, 'swatched')
             open(os.path.join(work, 'go'), 'w').close()
             time.sleep(2.5)
             start = s.shot('start')
@@ -654,11 +689,46 @@ def drive(display, name, argv, argv_80x25, files, game, title_page, keep, result
             cells = [(r, c) for r in range(3, 22) for c in range(3, 26)]
             kept = sum(grid.centre(end, r, c) == grid.centre(board, r, c) for r, c in cells)
             result['page_left'] = kept > len(cells) // 2
+        # The palette after the game against before: the entries as the terminal answers
+        # them, or where it answers none, the 16 swatches the shell printed.
+        open(os.path.join(work, 'swatch'), 'w').close()
+        swatches_after = swatches_shot(s, work, 'swatched_after')
+        result['palette'] = palette_kept(work, swatches_before, swatches_after)
         return result
     finally:
         if s:
             s.close()
         shutil.rmtree(work, ignore_errors=True)
+
+
+def swatches_shot(s, work, flag):
+    """The window once the wrapper has printed its swatches (None if it did not)."""
+    if not wait_for(os.path.join(work, flag), 8):
+        return None
+    time.sleep(0.5)
+    return s.shot(flag)
+
+
+def palette_kept(work, before_shot, after_shot):
+    import json
+    try:
+        before = json.loads(read(os.path.join(work, 'palette_before')) or '{}')
+        after = json.loads(read(os.path.join(work, 'palette_after')) or '{}')
+    except ValueError:
+        before = after = {}
+    if before:
+        differing = [n for n in before if after.get(n) != before[n]]
+        return (f'{len(differing)} of {len(before)} entries differ' if differing
+                else f'same ({len(before)} entries asked)')
+    if before_shot is None or after_shot is None:
+        return 'not seen'
+    # The top row of the window: the swatches, and nothing else changes there.
+    band = [(x, y) for y in range(2, max(3, before_shot.height // 40), 2)
+            for x in range(0, before_shot.width, 4)]
+    if (before_shot.width, before_shot.height) != (after_shot.width, after_shot.height):
+        return 'window size changed'
+    differing = sum(before_shot.at(x, y) != after_shot.at(x, y) for x, y in band)
+    return 'same (swatches)' if differing == 0 else f'{differing} swatch pixels differ'
 
 
 # ---------------------------------------------------------------- report
@@ -767,16 +837,17 @@ def exit_text(r):
 def markdown(results, versions, command):
     lines = [f'Measured {datetime.date.today().isoformat()} with `{command}`.', '',
              '| terminal | TERM | colours (PC values) | blanks painted | drawing | keys '
-             '| blink | size | exit |',
-             '|---|---|---|---|---|---|---|---|---|']
+             '| blink | size | exit | palette after exit |',
+             '|---|---|---|---|---|---|---|---|---|---|']
     for r in results:
         program = r['name'].split()[0].rstrip(',')
         name = f"{program} {versions.get(r['name'], '')}{r['name'][len(program):]}"
         if 'skip' in r:
-            lines.append(f"| {name} | | skipped: {r['skip']} | | | | | | |")
+            lines.append(f"| {name} | | skipped: {r['skip']} | | | | | | | |")
             continue
         lines.append(f"| {name} | {r.get('term', '')} | {cell_colours(r)} | {painting(r)} "
-                     f"| {drawing(r)} | {keys(r)} | {blink(r)} | {resize(r)} | {exit_text(r)} |")
+                     f"| {drawing(r)} | {keys(r)} | {blink(r)} | {resize(r)} | {exit_text(r)} "
+                     f"| {r.get('palette', '')} |")
     return '\n'.join(lines) + '\n'
 
 

@@ -285,12 +285,6 @@ std::optional<KeyEvent> csi_key(char final, const Parameters& p, KeyModifiers mo
 
 }  // namespace
 
-KeyDecoder::Flavour KeyDecoder::flavour_of(std::string_view term) {
-    if (term.starts_with("linux")) return Flavour::linux_console;
-    if (term == "st" || term.starts_with("st-")) return Flavour::st;
-    return Flavour::xterm;
-}
-
 void KeyDecoder::use_terminal_keys(const std::map<std::string, std::string>& by_capability) {
     for (const auto& [name, bytes] : by_capability) {
         // Only sequences: a terminal's single bytes (BS or DEL for Backspace) are read

@@ -43,7 +43,7 @@ public:
     // while its keypad is in normal mode.
     enum class Flavour { xterm, linux_console, st };
     explicit KeyDecoder(Flavour flavour = Flavour::xterm) : flavour_(flavour) {}
-    // The flavour $TERM names.
+    // The flavour $TERM names (the table of terminals, terminals.cpp).
     static Flavour flavour_of(std::string_view term);
 
     // The terminal's own key strings by terminfo capability name (kf1-kf12, kdch1,

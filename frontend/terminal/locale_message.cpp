@@ -12,6 +12,10 @@ std::optional<LocaleVariable> deciding_locale_variable(const Environment& env) {
 
 std::string not_utf8_message(const Environment& env) {
     const std::optional<LocaleVariable> deciding = deciding_locale_variable(env);
+    if (utf8_locale(env)) {
+        return "the terminal does not show UTF-8, though the locale (" + deciding->name + "=" +
+               deciding->value + ") says it does; start the game in a terminal that shows UTF-8";
+    }
     // Setting LANG does nothing while LC_ALL or LC_CTYPE says otherwise.
     const std::string name = deciding ? deciding->name : "LANG";
     const std::string locale = deciding ? deciding->name + "=" + deciding->value

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "frontend/terminal/renderer.h"
+#include "frontend/terminal/terminals.h"
 
 namespace quimble {
 

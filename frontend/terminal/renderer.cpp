@@ -3,14 +3,11 @@
 #include "frontend/terminal/renderer.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 #include <string_view>
 #include <utility>
 
 #include "console/attribute.h"
 #include "console/cp437.h"
-#include "frontend/terminal/locale_message.h"
 
 namespace quimble {
 
@@ -181,57 +178,6 @@ constexpr int erase_run = 8;
 
 }  // namespace
 
-ColourMode colour_mode_from(const char* colorterm, const char* term) {
-    const std::string_view ct = colorterm ? colorterm : "";
-    if (ct == "truecolor" || ct == "24bit") {
-        return ColourMode::truecolor;
-    }
-    const std::string_view t = term ? term : "";
-    if (t.find("256color") != std::string_view::npos ||
-        t.find("direct") != std::string_view::npos) {
-        return ColourMode::cube256;
-    }
-    return ColourMode::ansi16;
-}
-
-bool inside_multiplexer(const Environment& env) {
-    const std::string_view term = env("TERM") ? env("TERM") : "";
-    return env("TMUX") != nullptr || env("STY") != nullptr || term.starts_with("screen") ||
-           term.starts_with("tmux");
-}
-
-TerminalTraits traits_from(const Environment& env) {
-    TerminalTraits traits;
-    const std::string_view term = env("TERM") ? env("TERM") : "";
-    traits.mode = colour_mode_from(env("COLORTERM"), env("TERM"));
-    if (env("TMUX") != nullptr && (term.starts_with("tmux") || term.starts_with("screen"))) {
-        // tmux takes 24-bit colour from its panes and passes it on where the outer
-        // terminal shows it, else its nearest of what that one has.
-        traits.mode = ColourMode::truecolor;
-    }
-    if (term.starts_with("linux")) {
-        traits.linux_console = true;
-        traits.mode = ColourMode::ansi16;  // its 24-bit colours land on its 16 anyway
-        return traits;
-    }
-    if (traits.mode != ColourMode::truecolor && !inside_multiplexer(env)) {
-        const char* vte = env("VTE_VERSION");
-        if (env("XTERM_VERSION") || env("KITTY_WINDOW_ID") || env("KONSOLE_VERSION") ||
-            env("MLTERM") || (vte && std::atoi(vte) >= 3600)) {
-            traits.mode = ColourMode::truecolor;
-        }
-    }
-    return traits;
-}
-
-bool utf8_locale(const Environment& env) {
-    const auto deciding = deciding_locale_variable(env);
-    if (!deciding) return false;
-    std::string v = deciding->value;
-    for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
-}
-
 int nearest_256(Rgb c) {
     const int r = nearest_level(c.r), g = nearest_level(c.g), b = nearest_level(c.b);
     const Rgb cube{cube_levels[r], cube_levels[g], cube_levels[b]};
@@ -261,16 +207,33 @@ std::string small_terminal_text(int rows, int columns) {
            std::string(small_terminal_notice);
 }
 
-std::string linux_pc_palette() {
+std::string linux_palette(const std::array<Rgb, 16>& colours) {
     static constexpr char hex[] = "0123456789abcdef";
     std::string out;
-    for (int i = 0; i < 16; ++i) {
+    for (std::size_t i = 0; i < colours.size(); ++i) {
         out += "\x1b]P";
         out += hex[i];
-        for (const std::uint8_t v : {ansi_colours[i].r, ansi_colours[i].g, ansi_colours[i].b}) {
+        for (const std::uint8_t v : {colours[i].r, colours[i].g, colours[i].b}) {
             out += hex[v >> 4];
             out += hex[v & 15];
         }
+    }
+    return out;
+}
+
+std::string linux_palette_give_back(const std::optional<std::array<Rgb, 16>>& before) {
+    return std::string(linux_palette_reset) + (before ? linux_palette(*before) : "");
+}
+
+std::string linux_pc_palette() {
+    return linux_palette(ansi_colours);
+}
+
+std::string palette_give_back(const std::array<std::string, 16>& colours) {
+    std::string out(palette_reset);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        out += "\x1b]104;" + std::to_string(i) + "\x1b\\";
+        if (!colours[i].empty()) out += "\x1b]4;" + std::to_string(i) + ';' + colours[i] + "\x1b\\";
     }
     return out;
 }
@@ -511,19 +474,26 @@ std::string Renderer::render(const Frame& frame, std::size_t budget) {
         valid_ = true;
     }
     send_palette(frame, out);
-    for (int row = 0; row < screen_rows; ++row) {
-        for (int column = 0; column < screen_columns;) {
-            const Shown cell = wanted(frame, row * screen_columns + column);
-            if (shows(mirror_[row * screen_columns + column], cell)) {
-                ++column;
-                continue;
+    // A frame in parts: the cells whose glyph changes first, then those whose colours
+    // alone do, so new text (a key's effect) is not queued behind a recolour.
+    const bool glyphs_first = budget != SIZE_MAX;
+    for (int pass = glyphs_first ? 0 : 1; pass < 2; ++pass) {
+        for (int row = 0; row < screen_rows; ++row) {
+            for (int column = 0; column < screen_columns;) {
+                const int index = row * screen_columns + column;
+                const Shown cell = wanted(frame, index);
+                if (shows(mirror_[index], cell) ||
+                    (pass == 0 && cell.glyph == mirror_[index].glyph)) {
+                    ++column;
+                    continue;
+                }
+                if (out.size() >= budget) {
+                    complete_ = false;
+                    return out;
+                }
+                const int erased = erase_blanks(frame, row, column, cell, out);
+                column += erased > 0 ? erased : write_cells(frame, row, column, cell, out);
             }
-            if (out.size() >= budget) {
-                complete_ = false;
-                return out;
-            }
-            const int erased = erase_blanks(frame, row, column, cell, out);
-            column += erased > 0 ? erased : write_cells(frame, row, column, cell, out);
         }
     }
     return out;

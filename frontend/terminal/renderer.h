@@ -15,7 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,20 +40,6 @@ struct TerminalTraits {
     bool linux_console = false;
 };
 
-// 24-bit when COLORTERM says so, the 256-colour cube when TERM says so, else 16 colours.
-ColourMode colour_mode_from(const char* colorterm, const char* term);
-
-// Reads an environment variable: nullptr when unset.
-using Environment = std::function<const char*(const char*)>;
-// Inside tmux or GNU screen: what the outer terminal says of itself does not hold.
-bool inside_multiplexer(const Environment& env);
-// The colour depth from COLORTERM and TERM, and from what terminals that take 24-bit
-// colour set of themselves (XTERM_VERSION, VTE_VERSION, KITTY_WINDOW_ID,
-// KONSOLE_VERSION, MLTERM); the Linux console from TERM. Background-colour erase is
-// left on: it comes from terminfo.
-TerminalTraits traits_from(const Environment& env);
-// Whether the locale (LC_ALL, LC_CTYPE, LANG, the first set) names UTF-8.
-bool utf8_locale(const Environment& env);
 // The nearest of the 256-colour palette's cube (16-231) and grey ramp (232-255).
 // Public for tests only.
 int nearest_256(Rgb c);
@@ -73,11 +59,21 @@ inline constexpr std::string_view small_terminal_notice =
 // The notice with the window's size, e.g. "This window is 80 x 24. Please make ...".
 std::string small_terminal_text(int rows, int columns);
 
-// The Linux console's 16 palette entries set to the PC's colours, and its own back.
+// The Linux console's 16 palette entries set to the PC's colours, or to `colours`
+// (in its own order, ESC ] P), and its loaded palette back (ESC ] R).
 std::string linux_pc_palette();
+std::string linux_palette(const std::array<Rgb, 16>& colours);
 inline constexpr std::string_view linux_palette_reset = "\x1b]R";
+// The Linux console's colours back: as its colour map had them before the game where
+// that could be read, else as the kernel loaded them.
+std::string linux_palette_give_back(const std::optional<std::array<Rgb, 16>>& before);
 // The terminal's own palette back after OSC 4.
 inline constexpr std::string_view palette_reset = "\x1b]104\x1b\\";
+// The 16 entries as they were at start: each reset (OSC 104;n, for terminals that take
+// only that form), then set to the colour it answered, in its own words, where it did
+// ("" where not), for terminals that ignore OSC 104 or whose entries were not their
+// defaults. A whole OSC 104 first.
+std::string palette_give_back(const std::array<std::string, 16>& colours);
 
 class Renderer {
 public:

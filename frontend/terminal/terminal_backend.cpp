@@ -14,105 +14,51 @@
 #include <vector>
 
 #include "frontend/terminal/locale_message.h"
-#include "frontend/terminal/terminfo.h"
-
 namespace quimble {
 
 namespace {
 
 using namespace std::chrono_literals;
+using Kind = TerminalAnswer::Kind;
 
-// How long the questions at start may take to be answered.
-constexpr Duration probe_patience = 500ms;
-// A frame waits at most this long for the status answer to the one before, longer
-// where answers have come slowly before (a slow link); a terminal that lets it pass
-// is asked no more, until a late answer comes after all.
-constexpr Duration status_patience = 1s;
-constexpr Duration slow_status_patience = 5s;
+// How long the questions at start may take to be answered: a round trip of 600 ms,
+// and the questions' own bytes on a slow link, fit.
+constexpr Duration probe_patience = 1200ms;
+// How long a window asked to grow is given to do it, besides the round trip.
+constexpr Duration grow_patience = 300ms;
+constexpr Duration grow_recheck = 20ms;
 // How long a frame under way may hold up a stop (Ctrl+Z) when the terminal reads nothing.
 constexpr Duration stop_patience = 500ms;
 constexpr std::string_view status_request = "\x1b[5n";
-constexpr std::string_view status_answer = "\x1b[0n";
-// The palette entry 0 query and a status request, fenced by device attributes: a
-// terminal answers in order, so an attributes answer without a status answer before
-// it says status requests go unanswered there (st).
-constexpr std::string_view probe_request = "\x1b]4;0;?\x1b\\\x1b[5n\x1b[c";
-// Input that may be the start of an answer is held at most this long, then it is keys.
-constexpr Duration hold_patience = 250ms;
+// Is the terminal UTF-8? A two-byte character (neither byte a C1 control) moves the
+// cursor one column or two. On the shell's screen the line is cleared again at once;
+// on the game's, row 2, so the report (CSI 2;2R) cannot be a key (Shift+F3 is CSI 1;2R).
+constexpr std::string_view utf8_question_on_main_screen = "\r\xc3\xa9\x1b[6n\r\x1b[K";
+constexpr std::string_view utf8_question = "\x1b[2;1H\xc3\xa9\x1b[6n";
+// Does it keep a 24-bit colour? Set one and ask for the SGR (DECRQSS).
+constexpr std::string_view truecolor_question = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[m";
+// Device attributes: every terminal answers it, after the questions before it.
+constexpr std::string_view attributes_request = "\x1b[c";
 
 const char* environment(const char* name) {
     return std::getenv(name);
-}
-
-KeyDecoder::Flavour flavour_from(const char* term) {
-    return KeyDecoder::flavour_of(term != nullptr ? term : "");
 }
 
 Frame frame_of(const Display& display) {
     return Frame{display.screen.page(), display.colours, display.blink_visible};
 }
 
-TerminalTraits traits_of_this_terminal(const TerminalInfo& info) {
-    TerminalTraits traits = traits_from(environment);
+TerminalTraits traits_of_this_terminal(const KnownTerminal& known, const TerminalInfo& info) {
+    TerminalTraits traits = known.traits;
     traits.back_colour_erase = info.back_colour_erase;
     traits.repeat = info.repeat;
     return traits;
 }
 
-// The column the cursor report in `answer` gives, 0 when there is none.
-int reported_column(std::string_view answer) {
-    const std::size_t at = answer.find("\x1b[");
-    const std::size_t semi = answer.find(';', at);
-    const std::size_t end = answer.find('R', semi);
-    if (at == std::string_view::npos || semi == std::string_view::npos ||
-        end == std::string_view::npos) {
-        return 0;
-    }
-    return std::atoi(std::string(answer.substr(semi + 1, end - semi - 1)).c_str());
-}
-
-// The length of the palette answer at the front of `s` (ESC ] 4 ; n ; rgb:r/g/b and
-// its end: BEL, ST, or urxvt's lone ESC), 0 while more of it may follow. It ends where
-// its form ends, so an answer broken off swallows no key.
-std::size_t palette_answer_length(std::string_view s) {
-    constexpr std::size_t longest = 48;
-    std::size_t i = 4;  // past ESC ] 4 ;
-    while (i < s.size() && i < longest &&
-           std::string_view("0123456789abcdefABCDEF;:/rg").find(s[i]) != std::string_view::npos) {
-        ++i;
-    }
-    if (i == s.size()) return 0;
-    if (s[i] == '\a') return i + 1;
-    if (s[i] != '\x1b') return i;
-    if (i + 1 == s.size()) return 0;
-    if (s[i + 1] == '\\') return i + 2;
-    // A lone ESC ends a whole answer (urxvt); one that breaks off a part begins a key.
-    const bool whole = std::count(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(i), '/') == 2;
-    return whole ? i + 1 : i;
-}
-
-// What was typed among the answers to the UTF-8 question: the input less the cursor
-// report (ESC [ n ; n R) and the device attributes (ESC [ ? ... c).
-std::string keys_among(std::string_view answer) {
-    std::string keys;
-    std::size_t i = 0;
-    while (i < answer.size()) {
-        if (answer.substr(i).starts_with("\x1b[")) {
-            std::size_t j = i + 2;
-            const bool attributes = j < answer.size() && answer[j] == '?';
-            if (attributes) ++j;
-            while (j < answer.size() &&
-                   ((answer[j] >= '0' && answer[j] <= '9') || answer[j] == ';')) {
-                ++j;
-            }
-            if (j < answer.size() && answer[j] == (attributes ? 'c' : 'R')) {
-                i = j + 1;
-                continue;
-            }
-        }
-        keys += answer[i++];
-    }
-    return keys;
+timespec timespec_of(Duration wait) {
+    wait = std::max(wait, Duration{0});
+    return {static_cast<std::time_t>(wait.count() / 1'000'000'000),
+            static_cast<long>(wait.count() % 1'000'000'000)};
 }
 
 // Hands decoded keys to the keyboard; whether there were any.
@@ -121,62 +67,183 @@ bool push_all(const std::vector<KeyEvent>& keys, Keyboard& keyboard) {
     return !keys.empty();
 }
 
+std::string size_request(std::pair<int, int> size) {
+    return "\x1b[8;" + std::to_string(size.first) + ';' + std::to_string(size.second) + 't';
+}
+
 }  // namespace
 
 TerminalBackend::TerminalBackend(Clock& clock)
     : clock_(clock),
       terminfo_(read_terminfo_from_environment()),
-      decoder_(flavour_from(std::getenv("TERM"))),
-      traits_(traits_of_this_terminal(terminfo_)),
+      known_(known_terminal(environment)),
+      decoder_(known_.keys),
+      traits_(traits_of_this_terminal(known_, terminfo_)),
       renderer_(traits_) {
     decoder_.use_terminal_keys(terminfo_.keys);
-    if (!utf8_locale(environment)) {
-        // Is the terminal UTF-8 anyway? A two-byte character moves it one column or two.
-        const std::string answer =
-            session_.ask("\r\xc3\xa9\x1b[6n",
-                         std::chrono::duration_cast<std::chrono::milliseconds>(probe_patience));
-        const int column = reported_column(answer);
-        typed_early_ = keys_among(answer);
-        session_.write_all("\r\x1b[K");
-        if (column == 3) throw std::runtime_error(not_utf8_message(environment));
-    }
-    session_.enter();
+    // Where the locale says UTF-8 the questions go on the game's screen, so the shell's
+    // is left as it was; elsewhere before it, so a terminal that cannot show the game
+    // gets nothing but the question.
+    const bool utf8 = utf8_locale(environment);
+    if (utf8) session_.enter();
+    ask_at_start(utf8 ? utf8_question : utf8_question_on_main_screen);
+    if (!utf8) session_.enter();
+    update_give_back();
     if (traits_.linux_console) {
+        // Given back as the player had it, not as the kernel loaded it.
+        std::optional<std::array<Rgb, 16>> before;
+        if (const auto map = session_.console_colour_map()) {
+            before.emplace();
+            for (std::size_t i = 0; i < before->size(); ++i) {
+                (*before)[i] = {(*map)[i][0], (*map)[i][1], (*map)[i][2]};
+            }
+        }
+        palette_back_ = linux_palette_give_back(before);
         session_.write_all(linux_pc_palette());
-        palette_back_ = linux_palette_reset;
         update_give_back();
-    } else {
-        session_.write_all(probe_request);
     }
-    probe_until_ = clock_.now() + probe_patience;
     grow();
     const auto [rows, columns] = session_.size();
     renderer_.resize(rows, columns);
+    pacer_ = FramePacer(status_answered_, round_trip_);
+}
+
+void TerminalBackend::ask_at_start(std::string_view utf8_check) {
+    std::string questions(utf8_check);
+    answers_.asked(Kind::cursor);
+    if (!traits_.linux_console) {
+        // One entry a sequence: st takes only the first of several.
+        for (int entry = 0; entry < 16; ++entry) {
+            questions += "\x1b]4;" + std::to_string(entry) + ";?\x1b\\";
+            answers_.asked(Kind::palette, entry);
+        }
+        if (!known_.colour_known && !known_.multiplexer) {
+            questions += truecolor_question;
+            answers_.asked(Kind::sgr);
+        }
+        questions += status_request;
+        answers_.asked(Kind::status);
+        start_status_open_ = true;
+    }
+    questions += attributes_request;
+    answers_.asked(Kind::attributes);
+    session_.write_all(questions);
+    asked_at_ = clock_.now();
+    round_trip_ = probe_patience;
+    const Duration until = asked_at_ + probe_patience;
+    while (answers_.waiting() && clock_.now() < until) {
+        if (!wait_for(session_.input_fd(), POLLIN, until)) continue;
+        char bytes[1024];
+        const ssize_t n = ::read(session_.input_fd(), bytes, sizeof bytes);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) throw TerminalLost{};
+        if (n > 0)
+            take_input(std::string_view(bytes, static_cast<std::size_t>(n)), clock_.now(), nullptr);
+    }
+    if (answers_.waiting()) answers_.give_up();  // still taken out when they come
+    asking_ = false;
+    traits_.mode = colour_mode_with(known_, colour_answers_);
+    renderer_ = Renderer(traits_);
+    if (colour_answers_.palette) palette_back_ = palette_give_back(colours_at_start_);
+    if (utf8_column_ == 3) throw std::runtime_error(not_utf8_message(environment));
+}
+
+void TerminalBackend::take_answer(const TerminalAnswer& answer, Duration now) {
+    switch (answer.kind) {
+        case Kind::cursor:
+            utf8_column_ = answer.column;
+            break;
+        case Kind::palette:
+            if (answer.entry >= 0 && answer.entry < 16) {
+                colours_at_start_[static_cast<std::size_t>(answer.entry)] = answer.colour;
+            }
+            if (!colour_answers_.palette && !asking_) {
+                // Late, after the first frames: drawn through the palette from now on.
+                traits_.mode = ColourMode::palette;
+                const auto [rows, columns] = session_.size();
+                renderer_ = Renderer(traits_, rows, columns);
+                gate_.forget();
+            }
+            colour_answers_.palette = true;
+            if (!asking_) {
+                palette_back_ = palette_give_back(colours_at_start_);
+                update_give_back();
+            }
+            break;
+        case Kind::sgr:
+            colour_answers_.truecolor = answer.truecolor;
+            break;
+        case Kind::status:
+            if (start_status_open_) {
+                start_status_open_ = false;
+                status_answered_ = true;
+            } else {
+                pacer_.answered(now);
+            }
+            break;
+        case Kind::attributes:
+            colour_answers_.attributes = true;
+            start_status_open_ = false;
+            round_trip_ = now - asked_at_;
+            if (!asking_ && status_answered_ && !pacer_.pacing()) {
+                pacer_ = FramePacer(true, round_trip_);  // came late, but it answers
+            }
+            break;
+    }
+}
+
+bool TerminalBackend::take_input(std::string_view bytes, Duration now, Keyboard* keyboard) {
+    AnswerParser::Result r = answers_.feed(bytes, now);
+    for (const TerminalAnswer& a : r.answers) take_answer(a, now);
+    if (keyboard == nullptr) {
+        typed_early_ += r.keys;
+        return false;
+    }
+    return push_all(decoder_.feed(r.keys, now), *keyboard);
 }
 
 void TerminalBackend::update_give_back() {
-    session_.set_give_back(palette_back_ + size_back_);
+    session_.set_give_back(palette_back_ + (size_changed_by_us_ ? size_request(size_before_) : ""));
+}
+
+bool TerminalBackend::wait_for(int fd, short events, Duration until) {
+    const timespec timeout = timespec_of(until - clock_.now());
+    pollfd ready{fd, events, 0};
+    return ::ppoll(&ready, 1, &timeout, nullptr) > 0 && ready.revents != 0;
 }
 
 void TerminalBackend::grow() {
     const auto [rows, columns] = session_.size();
     if ((rows >= screen_rows && columns >= screen_columns) || traits_.linux_console ||
-        inside_multiplexer(environment)) {
+        known_.multiplexer || !known_.may_grow) {
         return;  // a pane or a console cannot be grown from inside
     }
-    size_back_ = "\x1b[8;" + std::to_string(rows) + ';' + std::to_string(columns) + 't';
-    update_give_back();
-    const int want_rows = std::max(rows, screen_rows),
-              want_columns = std::max(columns, screen_columns);
-    session_.write_all("\x1b[8;" + std::to_string(want_rows) + ';' + std::to_string(want_columns) +
-                       't');
-    const auto until = clock_.now() + 300ms;
-    while (clock_.now() < until) {
-        const auto [r, c] = session_.size();
-        if (r >= want_rows && c >= want_columns) break;
-        pollfd signals{session_.signal_fd(), POLLIN, 0};
-        ::poll(&signals, 1, 20);
+    size_before_ = {rows, columns};
+    size_wanted_ = {std::max(rows, screen_rows), std::max(columns, screen_columns)};
+    session_.write_all(size_request(size_wanted_));
+    // The answer to a resize is the window's new size, a round trip away.
+    const Duration until = clock_.now() + grow_patience + round_trip_;
+    while (clock_.now() < until && session_.size() != size_wanted_) {
+        // Woken by the resize, which stays noted for handle_signals; a size on the way
+        // to the one asked for is looked at again a moment later.
+        if (wait_for(session_.signal_fd(), POLLIN, until)) {
+            clock_.sleep_until(std::min(until, clock_.now() + grow_recheck));
+        }
     }
+    size_changed();
+}
+
+// The size is asked back only while it is the one the game made: a window that did
+// not grow, or that someone resized since, is left as it is.
+void TerminalBackend::size_changed() {
+    if (size_wanted_.first == 0) return;  // not asked, or someone else's since
+    const std::pair<int, int> size = session_.size();
+    if (size == size_wanted_) {
+        size_changed_by_us_ = true;  // perhaps late: the answer came after the wait
+    } else if (size_changed_by_us_ || size != size_before_) {
+        size_changed_by_us_ = false;
+        size_wanted_ = {0, 0};
+    }
+    update_give_back();
 }
 
 void TerminalBackend::handle_signals() {
@@ -187,12 +254,11 @@ void TerminalBackend::handle_signals() {
         const Duration until = clock_.now() + stop_patience;
         while (!unsent_.empty() && clock_.now() < until) {
             unsent_.erase(0, session_.write_some(unsent_));
-            pollfd out{session_.output_fd(), POLLOUT, 0};
-            if (!unsent_.empty()) ::poll(&out, 1, 20);
+            if (!unsent_.empty()) wait_for(session_.output_fd(), POLLOUT, until);
         }
         if (!unsent_.empty()) session_.write_some("\x18");
         unsent_.clear();
-        awaiting_status_ = false;
+        pacer_.forget();
         session_.leave();
         std::raise(SIGSTOP);  // the shell's job control takes over until SIGCONT
         session_.enter();
@@ -202,6 +268,7 @@ void TerminalBackend::handle_signals() {
     if ((s.stop || s.continued) && traits_.linux_console) {
         session_.write_all(linux_pc_palette());  // leaving gave the console its own back
     }
+    if (s.resized) size_changed();
     if (s.stop || s.continued || s.resized) {
         const auto [rows, columns] = session_.size();
         renderer_.resize(rows, columns);
@@ -209,19 +276,14 @@ void TerminalBackend::handle_signals() {
     }
 }
 
-Duration TerminalBackend::status_deadline() const {
-    return status_asked_at_ + (budget_ == SIZE_MAX ? status_patience : slow_status_patience);
-}
-
 bool TerminalBackend::present(const Display& display, Duration now) {
     if (!unsent_.empty()) {
         unsent_.erase(0, session_.write_some(unsent_));
         if (!unsent_.empty()) return false;
     }
-    if (awaiting_status_ && answers_) {
-        if (now < status_deadline()) return false;
-        answers_ = false;  // still awaited, so a late answer is taken out, not typed
-    }
+    const bool was_pacing = pacer_.pacing();
+    if (!pacer_.ready(now)) return false;
+    if (was_pacing && !pacer_.pacing()) answers_.give_up();  // nothing held back for it
     if (renderer_.complete() && !gate_.changed(display)) {
         return true;
     }
@@ -229,108 +291,17 @@ bool TerminalBackend::present(const Display& display, Duration now) {
     if (renderer_.complete() && !gate_.due(now)) {
         return false;
     }
-    std::string out = renderer_.render(frame_of(display), answers_ ? budget_ : SIZE_MAX);
+    std::string out = renderer_.render(frame_of(display), pacer_.part_bytes());
     gate_.shown(display);
     if (!out.empty()) {
-        if (answers_ && !awaiting_status_) {
+        if (pacer_.sent(out.size(), now)) {
             out += status_request;
-            awaiting_status_ = true;
-            status_asked_at_ = now;
-            asked_after_ = out.size();
+            answers_.asked(Kind::status);
         }
         unsent_ = out.substr(session_.write_some(out));
         gate_.sent(now);
     }
     return unsent_.empty();
-}
-
-std::string TerminalBackend::take_answers(const std::string& bytes, Duration now) {
-    if (!held_input_.empty() && bytes.empty() && now >= held_since_ + hold_patience) {
-        // No answer ever ended it: a part of a palette answer is dropped, the rest is keys.
-        std::string keys = held_input_.starts_with("\x1b]") ? std::string() : held_input_;
-        held_input_.clear();
-        return keys;
-    }
-    // What was held before and is still unfinished keeps its time.
-    const Duration held_from = held_input_.empty() ? now : held_since_;
-    const std::string in = held_input_ + bytes;
-    held_input_.clear();
-    std::string keys;
-    bool palette_answered = false;
-    std::size_t i = 0;
-    while (i < in.size()) {
-        const std::string_view rest = std::string_view(in).substr(i);
-        if (rest.size() < 2 || rest[0] != '\x1b' || (rest[1] != '[' && rest[1] != ']')) {
-            keys += in[i++];
-            continue;
-        }
-        if (rest[1] == ']') {
-            // Only the palette answer to the question at start is taken; other strings
-            // are the decoder's, and so is everything once the question is given up (an
-            // Alt+] typed later must not hold back the keys after it).
-            if (!probing_ ||
-                (!rest.starts_with("\x1b]4;") && !std::string_view("\x1b]4;").starts_with(rest))) {
-                keys += in[i++];
-                continue;
-            }
-            const std::size_t length = rest.size() < 4 ? 0 : palette_answer_length(rest);
-            if (length == 0) {
-                held_since_ = i == 0 ? held_from : now;  // the rest of it is on its way
-                held_input_ = rest;
-                break;
-            }
-            palette_answered = palette_answered || probing_;
-            i += length;
-            continue;
-        }
-        std::size_t j = 2;
-        while (j < rest.size() &&
-               ((rest[j] >= '0' && rest[j] <= '9') || rest[j] == ';' || rest[j] == '?')) {
-            ++j;
-        }
-        if (j >= rest.size()) {
-            if (probing_ || awaiting_status_) {
-                held_since_ = i == 0 ? held_from : now;
-                held_input_ = rest;
-                break;
-            }
-            keys += rest;
-            break;
-        }
-        const std::string_view sequence = rest.substr(0, j + 1);
-        if (sequence == status_answer) {
-            if (probing_) status_answered_ = true;
-            if (awaiting_status_) {
-                answers_ = true;  // late, perhaps, but it answers: frames are paced again
-                // A slow reader sets the size of the parts; a fast one lifts the limit.
-                const double seconds =
-                    std::chrono::duration<double>(now - status_asked_at_).count();
-                budget_ = seconds < 0.05
-                              ? SIZE_MAX
-                              : std::max<std::size_t>(
-                                    256, static_cast<std::size_t>(
-                                             static_cast<double>(asked_after_) * 0.1 / seconds));
-            }
-            awaiting_status_ = false;
-        } else if (rest[2] == '?' && rest[j] == 'c') {
-            // Device attributes: every question before it has been answered.
-            answers_ = status_answered_;
-            probing_ = false;
-        } else if (!(probing_ && rest[j] == 'R')) {
-            keys += sequence;
-        }
-        i += sequence.size();
-    }
-    if (palette_answered) {
-        traits_.mode = ColourMode::palette;
-        const auto [rows, columns] = session_.size();
-        renderer_ = Renderer(traits_, rows, columns);
-        palette_back_ = palette_reset;
-        update_give_back();
-        gate_.forget();
-    }
-    if (probing_ && now >= probe_until_) probing_ = false;
-    return keys;
 }
 
 bool TerminalBackend::collect(Keyboard& keyboard, Duration now) {
@@ -342,8 +313,7 @@ bool TerminalBackend::collect(Keyboard& keyboard, Duration now) {
     if (n < 0) {
         return false;
     }
-    const std::string keys = take_answers(std::string(bytes, static_cast<std::size_t>(n)), now);
-    return push_all(decoder_.feed(keys, now), keyboard);
+    return take_input(std::string_view(bytes, static_cast<std::size_t>(n)), now, &keyboard);
 }
 
 void TerminalBackend::pump(const Display& display, Keyboard& keyboard, Duration deadline) {
@@ -353,31 +323,20 @@ void TerminalBackend::pump(const Display& display, Keyboard& keyboard, Duration 
         if (!typed_early_.empty()) {
             got_keys = push_all(decoder_.feed(std::exchange(typed_early_, {}), now), keyboard);
         }
-        if ((probing_ && now >= probe_until_) ||
-            (!held_input_.empty() && now >= held_since_ + hold_patience)) {
-            if (now >= probe_until_) probing_ = false;
-            got_keys = push_all(decoder_.feed(take_answers("", now), now), keyboard) || got_keys;
+        if (const auto t = answers_.wake_at(); t && now >= *t) {
+            got_keys = take_input("", now, &keyboard) || got_keys;
         }
         got_keys = push_all(decoder_.advance(now), keyboard) || got_keys;
         const bool drawn = present(display, now);
 
         Duration wake = deadline;
-        if (const auto t = decoder_.wake_at()) {
-            wake = std::min(wake, *t);
-        }
-        if (probing_) {
-            wake = std::min(wake, probe_until_);
-        }
-        if (!held_input_.empty()) {
-            wake = std::min(wake, held_since_ + hold_patience);
+        for (const auto t : {decoder_.wake_at(), answers_.wake_at()}) {
+            if (t) wake = std::min(wake, *t);
         }
         if (!drawn && unsent_.empty()) {
-            wake =
-                std::min(wake, awaiting_status_ && answers_ ? status_deadline() : gate_.next_at());
+            wake = std::min(wake, pacer_.gives_up_at().value_or(gate_.next_at()));
         }
-        const Duration wait = got_keys ? Duration{0} : std::max(wake - now, Duration{0});
-        const timespec timeout{static_cast<std::time_t>(wait.count() / 1'000'000'000),
-                               static_cast<long>(wait.count() % 1'000'000'000)};
+        const timespec timeout = timespec_of(got_keys ? Duration{0} : wake - now);
         pollfd fds[3] = {{session_.input_fd(), POLLIN, 0},
                          {session_.signal_fd(), POLLIN, 0},
                          {session_.output_fd(), POLLOUT, 0}};

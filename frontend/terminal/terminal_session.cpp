@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <linux/kd.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -44,7 +45,7 @@ constexpr int give_back_patience_ms = 250;
 std::terminate_handler previous_terminate = nullptr;
 // Two buffers: a new way back is written into the one not in use, then the index
 // flips, so a handler on any thread reads a whole one.
-char give_back_bytes[2][512];
+char give_back_bytes[2][2048];
 std::sig_atomic_t give_back_lengths[2] = {0, 0};
 volatile std::sig_atomic_t give_back_index = 0;
 
@@ -198,7 +199,7 @@ TerminalSession::~TerminalSession() {
 
 void TerminalSession::set_give_back(std::string_view bytes) {
     const SignalsHeld held;
-    compose_give_back(bytes.substr(0, 255));
+    compose_give_back(bytes.substr(0, 1536));
 }
 
 void TerminalSession::enter() {
@@ -297,32 +298,19 @@ void TerminalSession::write_all(std::string_view text) {
     while (!text.empty()) {
         text.remove_prefix(write_some(text));
         if (!text.empty()) {
+            // No time limit: until the terminal takes more or is gone.
             pollfd out{out_fd_, POLLOUT, 0};
-            if (::poll(&out, 1, 1000) < 0 && errno != EINTR) throw TerminalLost{};
+            if (::ppoll(&out, 1, nullptr, nullptr) < 0 && errno != EINTR) throw TerminalLost{};
             if ((out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) throw TerminalLost{};
         }
     }
 }
 
-std::string TerminalSession::ask(std::string_view request, std::chrono::milliseconds patience) {
-    write_all(std::string(request) + "\x1b[c");
-    const auto until = std::chrono::steady_clock::now() + patience;
-    std::string answer;
-    for (;;) {
-        // The device attributes answer: ESC [ ? ... c.
-        const std::size_t at = answer.find("\x1b[?");
-        if (at != std::string::npos && answer.find('c', at) != std::string::npos) break;
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        pollfd in{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&in, 1, static_cast<int>(left.count())) <= 0) continue;
-        char bytes[256];
-        const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
-        if (n <= 0) break;
-        answer.append(bytes, static_cast<std::size_t>(n));
-    }
-    return answer;
+std::optional<std::array<std::array<std::uint8_t, 3>, 16>> TerminalSession::console_colour_map()
+    const {
+    std::array<std::array<std::uint8_t, 3>, 16> map{};
+    if (::ioctl(out_fd_, GIO_CMAP, map.data()) != 0) return std::nullopt;
+    return map;
 }
 
 }  // namespace quimble

@@ -12,8 +12,10 @@
 // reads slowly holds nothing up; the caller keeps what the terminal did not take yet.
 #pragma once
 
-#include <chrono>
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,7 +44,7 @@ public:
     void leave();
     bool entered() const { return entered_; }
     // What else the terminal gets back on every way out, signals included: its own
-    // palette, its size. At most 255 bytes; written after the page is cleared.
+    // palette, its size. At most 1536 bytes; written after the page is cleared.
     void set_give_back(std::string_view bytes);
 
     int input_fd() const;
@@ -63,11 +65,10 @@ public:
     std::size_t write_some(std::string_view text);
     // The whole text, waiting as long as the terminal needs; TerminalLost when it is gone.
     void write_all(std::string_view text);
-    // Writes `request` and a device-attributes request after it, then reads until the
-    // terminal's answer to the latter (every terminal answers that one, in order) or
-    // for at most `patience`; the bytes read. Only for questions asked before anything
-    // else reads the keys: what it reads is not seen as keys.
-    std::string ask(std::string_view request, std::chrono::milliseconds patience);
+    // The Linux console's 16 colours (red, green, blue each) as its colour map has them
+    // (GIO_CMAP), in the order ESC ] P numbers them; nullopt where the terminal is no
+    // console of this machine.
+    std::optional<std::array<std::array<std::uint8_t, 3>, 16>> console_colour_map() const;
 
 private:
     void set_raw();

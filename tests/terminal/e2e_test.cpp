@@ -1093,6 +1093,40 @@ TEST_F(EndToEnd, BracketedPasteIsAskedForAndGivenBack) {
     EXPECT_GT(game.output().rfind("\x1b[?2004l"), game.output().rfind("\x1b[?2004h"));
 }
 
+// The size is asked back only while it is the one the game made: a window that did not
+// grow when asked, or that the player resized since, keeps the size it has.
+TEST_F(EndToEnd, SizeIsAskedBackOnlyWhileItIsTheGames) {
+    struct Case {
+        const char* name;
+        bool grows;
+        int hand_rows, hand_columns;  // 0: not resized by hand
+        bool asked_back;
+    };
+    const Case cases[] = {
+        {"grows", true, 0, 0, true},
+        {"refuses", false, 0, 0, false},
+        {"refuses, then resized by hand", false, 40, 120, false},
+        {"grows, then resized by hand", true, 40, 120, false},
+    };
+    for (const Case& c : cases) {
+        PtyGame game;
+        if (!game.start({.rows = 24})) GTEST_SKIP() << game.failure();
+        ASSERT_TRUE(game.wait_until([&](const Screens&) {
+            return game.output().find("\x1b[8;25;80t") != std::string::npos;
+        })) << c.name;
+        if (c.grows) game.resize(25, 80);
+        std::this_thread::sleep_for(300ms);
+        if (c.hand_rows != 0) {
+            game.resize(c.hand_rows, c.hand_columns);
+            std::this_thread::sleep_for(300ms);
+        }
+        game.send("\x1b");
+        ASSERT_TRUE(exited_with(game.wait_for_end(), 0)) << c.name;
+        EXPECT_EQ(game.output().find("\x1b[8;24;80t") != std::string::npos, c.asked_back)
+            << c.name;
+    }
+}
+
 // A terminal that reads nothing does not keep the player from stopping the game: the
 // frame under way is cut, the game stops, and continued it plays on.
 TEST_F(EndToEnd, StopIsNotHeldUpByATerminalThatReadsNothing) {
@@ -1231,6 +1265,33 @@ TEST_F(EndToEnd, PaletteAnsweringTerminalGetsThePageThroughItsPalette) {
     ASSERT_TRUE(exited_with(status, 0));
     EXPECT_NE(game.output().rfind("\x1b]104\x1b\\"), std::string::npos) << "palette not given back";
     EXPECT_EQ(row_text(game.screens().main, 0, 80), " Bye-bye!");
+}
+
+// Answers that come a byte at a time, as over a network, spaced past the wait at start:
+// none of them is typed (no puzzle begins, no Escape ends the game), and the palette
+// answer, late as it is, still takes the page into the palette.
+TEST_F(EndToEnd, AnswersComingAByteAtATimeAreNoKeys) {
+    for (const auto spacing : {30ms, 100ms}) {
+        PtyGame game;
+        if (!game.start({.term = "xterm", .colorterm = ""})) GTEST_SKIP() << game.failure();
+        ASSERT_TRUE(game.wait_until(
+            [&](const Screens&) { return game.output().find("\x1b[c") != std::string::npos; }));
+        const std::string answers = "\x1b[2;2R\x1b]4;0;rgb:0000/0000/0000\x1b\\\x1b[0n\x1b[?64;1;2c";
+        for (const char c : answers) {
+            game.send(std::string_view(&c, 1));
+            std::this_thread::sleep_for(spacing);
+        }
+        ASSERT_TRUE(game.wait_until([&](const Screens& s) {
+            return game.output().find("\x1b]4;0;rgb:00/00/00") != std::string::npos &&
+                   cells_unlike(game.page(s.alternate), picture_) == 0;
+        })) << spacing.count() << " ms apart: no title in the palette";
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(cells_unlike(game.page(game.screens().alternate), picture_), 0)
+            << spacing.count() << " ms apart: the title left by itself";
+        EXPECT_EQ(game.output().find("Bye-bye"), std::string::npos) << spacing.count() << " ms";
+        game.send("\x1b");
+        ASSERT_TRUE(exited_with(game.wait_for_end("\x1b[0n"), 0));
+    }
 }
 
 // However a terminal answers the questions at start, or leaves them unanswered, the

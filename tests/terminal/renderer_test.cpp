@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "frontend/terminal/terminals.h"
 #include "tests/fixtures/page.h"
 #include "tests/fixtures/tiny_terminal.h"
 
@@ -380,7 +381,7 @@ TEST(TerminalTraits, FromWhatTheTerminalSaysOfItself) {
         {{{"TERM", "linux"}, {"COLORTERM", "truecolor"}}, ColourMode::ansi16, true},
     };
     for (const Case& c : cases) {
-        const TerminalTraits t = traits_from([&](const char* name) -> const char* {
+        const TerminalTraits t = traits_from_environment([&](const char* name) -> const char* {
             const auto it = c.env.find(name);
             return it == c.env.end() ? nullptr : it->second.c_str();
         });
@@ -418,6 +419,76 @@ TEST(Renderer, FramesInPartsEndWithTheNewestPage) {
         expect_shows(t, page, 0, 0);
         EXPECT_EQ(renderer.render(page.frame(), 300), "");
     }
+}
+
+}  // namespace
+}  // namespace quimble
+
+namespace quimble {
+namespace {
+
+std::string hex4(std::uint8_t v) {
+    static constexpr char hex[] = "0123456789abcdef";
+    const std::string two{hex[v >> 4], hex[v & 15]};
+    return two + two;
+}
+
+// The palette as the player had it before the game, after the game drew through it
+// and gave it back: the same in every kind of terminal, whether it takes OSC 104;n
+// (st, mlterm), only a whole OSC 104 or none at all (urxvt), entries the player had
+// changed included.
+TEST(PaletteGiveBack, EveryTerminalEndsWithTheColoursItStartedWith) {
+    struct Kind {
+        const char* name;
+        TinyTerminal::Options options;
+    };
+    const Kind kinds[] = {
+        {"xterm", {.own_palette = true}},
+        {"st", {.first_palette_entry_only = true, .own_palette = true}},
+        {"urxvt", {.ignores_palette_reset = true, .own_palette = true}},
+    };
+    for (const Kind& kind : kinds) {
+        TinyTerminal t(25, 80, kind.options);
+        t.play("\x1b]4;1;rgb:ff/00/ff\x1b\\\x1b]4;2;rgb:ff/ff/00\x1b\\");  // the player's
+        const std::array<Rgb, 16> before = t.palette();
+        // What the terminal answers to OSC 4;n;? (every entry but 9, left unanswered).
+        std::array<std::string, 16> answered;
+        for (std::size_t n = 0; n < 16; ++n) {
+            const Rgb c = before[n];
+            if (n != 9) answered[n] = "rgb:" + hex4(c.r) + "/" + hex4(c.g) + "/" + hex4(c.b);
+        }
+        TestFrame page = every_byte_page();
+        Renderer renderer(ColourMode::palette);
+        t.play(renderer.render(page.frame()));
+        page.colours[0] = {0xAA, 0, 0};
+        t.play(renderer.render(page.frame()));
+        ASSERT_NE(t.palette(), before) << kind.name;
+        t.play(palette_give_back(answered));
+        EXPECT_EQ(t.faults, 0) << kind.name;
+        for (std::size_t n = 0; n < 16; ++n) {
+            // Entry 9 was not answered: only a terminal that takes OSC 104 gets it back.
+            if (n == 9 && kind.options.ignores_palette_reset) continue;
+            EXPECT_EQ(t.palette()[n], before[n]) << kind.name << " entry " << n;
+        }
+    }
+}
+
+// The Linux console, modelled: entries the player set with ESC ] P before the game come
+// back as they were, not as the kernel loaded them; where the colour map cannot be
+// read, the kernel's.
+TEST(PaletteGiveBack, LinuxConsoleGetsItsColourMapBack) {
+    TinyTerminal console(25, 80, {.linux_console = true});
+    console.play("\x1b]P1ff00ff\x1b]P2ffff00");
+    const std::array<Rgb, 16> before = console.palette();
+    ASSERT_EQ(before[1], (Rgb{0xFF, 0, 0xFF}));
+    console.play(linux_pc_palette());
+    console.play(linux_palette_give_back(before));
+    EXPECT_EQ(console.palette(), before);
+    EXPECT_EQ(console.faults, 0);
+
+    console.play(linux_pc_palette());
+    console.play(linux_palette_give_back(std::nullopt));
+    EXPECT_EQ(console.palette()[1], (Rgb{0xAA, 0, 0})) << "the kernel's loaded palette";
 }
 
 }  // namespace
