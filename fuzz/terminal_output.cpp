@@ -1,3 +1,5 @@
+// The check that what goes to a terminal is only the renderer's own sequences and
+// printable UTF-8: each sequence matched exactly, byte by byte.
 #include "fuzz/terminal_output.h"
 
 #include <cstdint>

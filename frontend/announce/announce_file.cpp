@@ -1,3 +1,5 @@
+// The sentence file: opened without blocking, lines kept in memory while the reader is
+// slow, whole lines dropped past the bound, SIGPIPE held back while writing.
 #include "frontend/announce/announce_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The pacer's arithmetic: the size of the next part from the answers so far, grown at
+// most twofold a part, so a burst of quick answers never lets a flood through.
 #include "frontend/terminal/frame_pacer.h"
 
 #include <algorithm>

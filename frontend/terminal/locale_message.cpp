@@ -1,3 +1,5 @@
+// The locale variables read in the C library's order, and the one-line messages that
+// name the one that decided.
 #include "frontend/terminal/locale_message.h"
 
 namespace quimble {

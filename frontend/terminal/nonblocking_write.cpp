@@ -1,3 +1,5 @@
+// A write that never blocks: the descriptor made non-blocking for the call, and a
+// short poll for room before the rest is given up. Async-signal-safe calls only.
 #include "frontend/terminal/nonblocking_write.h"
 
 #include <fcntl.h>

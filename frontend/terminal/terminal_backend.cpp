@@ -1,3 +1,5 @@
+// The terminal back end's running: the one round of questions at start, the answers
+// taken out of the input, the window grown, frames paced, stops and resizes handled.
 #include "frontend/terminal/terminal_backend.h"
 
 #include <poll.h>

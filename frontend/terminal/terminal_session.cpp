@@ -1,3 +1,5 @@
+// The terminal held and given back: the modes set and restored, the way back kept
+// ready for the signal handlers, and output through a descriptor that never blocks.
 #include "frontend/terminal/terminal_session.h"
 
 #include <fcntl.h>

@@ -5,8 +5,9 @@
 // Every signal whose default action ends the program gives the terminal back right
 // in the handler, with async-signal-safe calls only, and then takes its default
 // action. The way back never waits long for a terminal that has stopped reading: what
-// finds no room is given up, and the modes are put back all the same. Resize, stop and continue only wake the program through a pipe; the work is
-// done outside the handler.
+// finds no room is given up, and the modes are put back all the same. Resize, stop
+// and continue only wake the program through a pipe; the work is done outside the
+// handler.
 //
 // Output goes through a descriptor of its own that never blocks, so a terminal that
 // reads slowly holds nothing up; the caller keeps what the terminal did not take yet.

@@ -1,3 +1,5 @@
+// The table of terminals, a row each, read in order: every row whose test matches the
+// environment adds what it knows (inside a multiplexer, only the multiplexers' rows).
 #include "frontend/terminal/terminals.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Each row's words: the cells' characters as UTF-8, the box, block and shading
+// characters left out, each run of blanks and drawing between words made one space.
 #include "frontend/web/page_words.h"
 
 #include "console/cp437.h"

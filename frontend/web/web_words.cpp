@@ -1,3 +1,5 @@
+// The announcer of the web page: sentences and the page's text handed to words.js
+// (Module.words) through EM_JS calls.
 #include "frontend/web/web_words.h"
 
 #include <emscripten.h>
