@@ -477,23 +477,44 @@ std::string Renderer::render(const Frame& frame, std::size_t budget) {
     // A frame in parts: the cells whose glyph changes first, then those whose colours
     // alone do, so new text (a key's effect) is not queued behind a recolour.
     const bool glyphs_first = budget != SIZE_MAX;
+    // In 24-bit colour a change of colours costs more than any cursor move: every cell
+    // of the colours the terminal has is drawn before they change.
+    const bool by_colour = mode_ == ColourMode::truecolor;
+    std::vector<int> to_draw;
     for (int pass = glyphs_first ? 0 : 1; pass < 2; ++pass) {
-        for (int row = 0; row < screen_rows; ++row) {
-            for (int column = 0; column < screen_columns;) {
-                const int index = row * screen_columns + column;
+        to_draw.clear();
+        for (int index = 0; index < screen_rows * screen_columns; ++index) {
+            const Shown cell = wanted(frame, index);
+            if (!shows(mirror_[index], cell) && (pass == 1 || cell.glyph != mirror_[index].glyph)) {
+                to_draw.push_back(index);
+            }
+        }
+        // Each round draws, in page order, the first cell still to draw and after it
+        // those in the colours the terminal then has (every one where by_colour is off).
+        // The first keeps to the colours the terminal has already: a frame in parts
+        // goes on in the colours the last part left.
+        for (bool first = true; !to_draw.empty(); first = false) {
+            bool any_colours = !(by_colour && first);
+            std::size_t kept = 0;
+            for (const int index : to_draw) {
                 const Shown cell = wanted(frame, index);
-                if (shows(mirror_[index], cell) ||
-                    (pass == 0 && cell.glyph == mirror_[index].glyph)) {
-                    ++column;
+                if (shows(mirror_[index], cell)) continue;  // drawn by a run already
+                if (!any_colours &&
+                    !(cell.bg == bg_ && (cell.fg == any_colour || cell.fg == fg_))) {
+                    to_draw[kept++] = index;
                     continue;
                 }
                 if (out.size() >= budget) {
                     complete_ = false;
                     return out;
                 }
-                const int erased = erase_blanks(frame, row, column, cell, out);
-                column += erased > 0 ? erased : write_cells(frame, row, column, cell, out);
+                const int row = index / screen_columns, column = index % screen_columns;
+                if (erase_blanks(frame, row, column, cell, out) == 0) {
+                    write_cells(frame, row, column, cell, out);
+                }
+                any_colours = !by_colour;
             }
+            to_draw.resize(kept);
         }
     }
     return out;

@@ -30,6 +30,9 @@ struct KnownTerminal {
     // The window may be asked to grow (CSI 8 t).
     bool may_grow = true;
     KeyDecoder::Flavour keys = KeyDecoder::Flavour::xterm;
+    // Erases in the current background and repeats the last character (CSI n b),
+    // whatever its terminfo entry says (tmux).
+    bool erases_and_repeats = false;
 };
 KnownTerminal known_terminal(const Environment& env);
 
