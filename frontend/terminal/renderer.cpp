@@ -474,6 +474,51 @@ std::string Renderer::render(const Frame& frame, std::size_t budget) {
         valid_ = true;
     }
     send_palette(frame, out);
+    if (!resumed && traits_.back_colour_erase && rows_ == screen_rows &&
+        columns_ == screen_columns) {
+        // The page fills the terminal: where a row's worth of blanks or more want one
+        // background, an erase in it may be the shorter way to the frame. Both ways
+        // are tried.
+        const auto [background, blanks] = commonest_blank_background(frame);
+        if (blanks >= screen_columns) {
+            Renderer as_it_is = *this, erased = *this;
+            std::string kept_out, erased_out;
+            as_it_is.draw(frame, SIZE_MAX, kept_out);
+            erased.erase_in(background, erased_out);
+            erased.draw(frame, SIZE_MAX, erased_out);
+            if (erased_out.size() < kept_out.size()) erase_in(background, out);
+        }
+    }
+    draw(frame, budget, out);
+    return out;
+}
+
+std::pair<std::uint32_t, int> Renderer::commonest_blank_background(const Frame& frame) const {
+    std::vector<std::pair<std::uint32_t, int>> counts;
+    for (int index = 0; index < screen_rows * screen_columns; ++index) {
+        const Shown cell = wanted(frame, index);
+        if (cell.glyph != 0x20 || shows(mirror_[index], cell)) continue;
+        const auto it = std::find_if(counts.begin(), counts.end(),
+                                     [&](const auto& c) { return c.first == cell.bg; });
+        if (it == counts.end()) {
+            counts.emplace_back(cell.bg, 1);
+        } else {
+            ++it->second;
+        }
+    }
+    const auto most =
+        std::max_element(counts.begin(), counts.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? std::pair{bg_, 0} : *most;
+}
+
+void Renderer::erase_in(std::uint32_t background, std::string& out) {
+    set_colours(Shown{0x20, any_colour, background}, out);
+    out += "\x1b[2J";
+    std::fill(mirror_.begin(), mirror_.end(), Shown{0x20, any_colour, background});
+}
+
+void Renderer::draw(const Frame& frame, std::size_t budget, std::string& out) {
     // A frame in parts: the cells whose glyph changes first, then those whose colours
     // alone do, so new text (a key's effect) is not queued behind a recolour.
     const bool glyphs_first = budget != SIZE_MAX;
@@ -506,7 +551,7 @@ std::string Renderer::render(const Frame& frame, std::size_t budget) {
                 }
                 if (out.size() >= budget) {
                     complete_ = false;
-                    return out;
+                    return;
                 }
                 const int row = index / screen_columns, column = index % screen_columns;
                 if (erase_blanks(frame, row, column, cell, out) == 0) {
@@ -517,7 +562,6 @@ std::string Renderer::render(const Frame& frame, std::size_t budget) {
             to_draw.resize(kept);
         }
     }
-    return out;
 }
 
 std::string main_screen_text(const Frame& frame, int cursor_row, int cursor_column,
