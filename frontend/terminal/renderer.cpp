@@ -291,7 +291,11 @@ void Renderer::move_to(int row, int column, std::string& out) {
             out += n == 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(n) + 'C';
         }
     } else {
-        out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
+        // The column left out is the first, the row left out too the first.
+        out += "\x1b[";
+        if (row > 0 || column > 0) out += std::to_string(row + 1);
+        if (column > 0) out += ';' + std::to_string(column + 1);
+        out += 'H';
     }
     cursor_row_ = row;
     cursor_column_ = column;
@@ -464,33 +468,46 @@ std::string Renderer::render(const Frame& frame, std::size_t budget) {
         if (!notice_shown_) show_notice(out);
         return out;
     }
+    const bool known = valid_;
     if (valid_ && traits_.back_colour_erase && !resumed) {
         // A new page over most of the old one: an erase in black first is shorter
         // (not when going on with a frame sent in parts: that would start it again).
         valid_ = !mostly_new(frame);
     }
-    if (!valid_) {
+    if (!known) {
+        clear(out);
+        valid_ = true;
+    }
+    const std::optional<std::uint32_t> erase = resumed ? std::nullopt : shorter_erase(frame);
+    if (erase) {
+        erase_in(*erase, out);
+        valid_ = true;
+    } else if (!valid_) {
         clear(out);
         valid_ = true;
     }
     send_palette(frame, out);
-    if (!resumed && traits_.back_colour_erase && rows_ == screen_rows &&
-        columns_ == screen_columns) {
-        // The page fills the terminal: where a row's worth of blanks or more want one
-        // background, an erase in it may be the shorter way to the frame. Both ways
-        // are tried.
-        const auto [background, blanks] = commonest_blank_background(frame);
-        if (blanks >= screen_columns) {
-            Renderer as_it_is = *this, erased = *this;
-            std::string kept_out, erased_out;
-            as_it_is.draw(frame, SIZE_MAX, kept_out);
-            erased.erase_in(background, erased_out);
-            erased.draw(frame, SIZE_MAX, erased_out);
-            if (erased_out.size() < kept_out.size()) erase_in(background, out);
-        }
-    }
     draw(frame, budget, out);
     return out;
+}
+
+std::optional<std::uint32_t> Renderer::shorter_erase(const Frame& frame) const {
+    if (!traits_.back_colour_erase || rows_ != screen_rows || columns_ != screen_columns) {
+        return std::nullopt;
+    }
+    const auto [background, blanks] = commonest_blank_background(frame);
+    if (blanks < screen_columns) return std::nullopt;
+    // As it would go: after an erase in black where one is due.
+    Renderer as_it_is = *this, erased = *this;
+    std::string as_it_is_out, erased_out;
+    if (!as_it_is.valid_) as_it_is.clear(as_it_is_out);
+    as_it_is.send_palette(frame, as_it_is_out);
+    as_it_is.draw(frame, SIZE_MAX, as_it_is_out);
+    erased.erase_in(background, erased_out);
+    erased.send_palette(frame, erased_out);
+    erased.draw(frame, SIZE_MAX, erased_out);
+    if (erased_out.size() < as_it_is_out.size()) return background;
+    return std::nullopt;
 }
 
 std::pair<std::uint32_t, int> Renderer::commonest_blank_background(const Frame& frame) const {
