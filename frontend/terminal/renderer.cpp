@@ -478,7 +478,9 @@ std::string Renderer::render(const Frame& frame, std::size_t budget) {
         clear(out);
         valid_ = true;
     }
-    const std::optional<std::uint32_t> erase = resumed ? std::nullopt : shorter_erase(frame);
+    // Also when going on with a frame sent in parts: the erase is taken only where the
+    // rest of the frame is the shorter for it.
+    const std::optional<std::uint32_t> erase = shorter_erase(frame);
     if (erase) {
         erase_in(*erase, out);
         valid_ = true;
