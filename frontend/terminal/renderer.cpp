@@ -291,7 +291,7 @@ void Renderer::move_to(int row, int column, std::string& out) {
             out += n == 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(n) + 'C';
         }
     } else {
-        // The column left out is the first, the row left out too the first.
+        // A column left out is the first, and a row left out with it the first.
         out += "\x1b[";
         if (row > 0 || column > 0) out += std::to_string(row + 1);
         if (column > 0) out += ';' + std::to_string(column + 1);

@@ -165,6 +165,43 @@ TEST(Renderer, In24BitColourEachColourIsSetOnce) {
     }
 }
 
+// A new page of mostly blue blanks over a picture, the page filling the terminal: it
+// begins with an erase in blue where that is shorter, whole or in parts, and shows
+// exactly; where the page does not fill the terminal, the black around it stays.
+TEST(Renderer, ANewPageBeginsWithAnEraseInItsCommonestBackground) {
+    for (const ColourMode mode : {ColourMode::truecolor, ColourMode::palette}) {
+        for (const bool in_parts : {false, true}) {
+            for (const int rows : {25, 27}) {
+                SCOPED_TRACE(std::to_string(static_cast<int>(mode)) +
+                             (in_parts ? " in parts " : " whole ") + std::to_string(rows));
+                TestFrame picture = every_byte_page();
+                TestFrame board;
+                for (int row = 1; row <= 25; ++row) {
+                    for (int column = 1; column <= 80; ++column) board.put(row, column, ' ', 0x17);
+                }
+                for (int column = 30; column <= 50; ++column) board.put(12, column, 0xC4, 0x08);
+                Renderer renderer(TerminalTraits{.mode = mode, .repeat = true}, rows, 80);
+                TinyTerminal t(rows, 80);
+                t.play(renderer.render(picture.frame()));
+                std::string out;
+                for (int part = 0; part < 50 && (part == 0 || !renderer.complete()); ++part) {
+                    out += renderer.render(board.frame(), in_parts ? 200 : SIZE_MAX);
+                }
+                t.play(out);
+                EXPECT_EQ(t.faults, 0);
+                expect_shows(t, board, (rows - 25) / 2, 0);
+                const std::string blue_erase =
+                    mode == ColourMode::truecolor ? "48;2;0;0;170m\x1b[2J" : "44m\x1b[2J";
+                EXPECT_EQ(out.find(blue_erase) != std::string::npos, rows == 25) << out;
+                if (rows == 27) {
+                    ASSERT_EQ(t.at(0, 40).bg, (Rgb{0, 0, 0}));
+                    ASSERT_EQ(t.at(26, 40).bg, (Rgb{0, 0, 0}));
+                }
+            }
+        }
+    }
+}
+
 TEST(Renderer, PaletteChangeRecoloursEveryCellOfThatColour) {
     TestFrame page;
     for (int row = 1; row <= 25; row += 3) {
