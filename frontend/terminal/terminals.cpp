@@ -34,9 +34,8 @@ struct Row {
     bool linux_console;
     bool may_grow;
     Flavour keys;
-    // Erases in the current background and repeats the last character (CSI n b),
-    // whatever its terminfo entry says.
-    Says erases_and_repeats;
+    // Erases in the current background, whatever its terminfo entry says.
+    Says erases_in_background;
 };
 
 // A row a line.
@@ -47,14 +46,14 @@ constexpr Row rows[] = {
     {"Linux console", {"linux*"}, nullptr, 0, false, false, true, false, Flavour::linux_console, Says::nothing},
     // tmux takes 24-bit colour from its panes and passes it on where the outer terminal
     // shows it, else its nearest of what that one has. It answers no palette question.
-    // Its entries have neither bce nor rep, yet tmux has kept the background in its
-    // erases since 2.4 and taken CSI n b since 2.6.
+    // Its entries have no bce, yet tmux has kept the background in its erases since
+    // 2.4. Its CSI n b (3.3a) repeats only an ASCII character: rep only where named.
     {"tmux", {"tmux*", "screen*"}, "TMUX", 0, true, true, false, false, Flavour::xterm, Says::yes},
     {"a terminal started inside tmux", {}, "TMUX", 0, false, true, false, false, Flavour::xterm, Says::nothing},
     // GNU screen 4.9: no 24-bit colour, no palette answer, no bce in its entries.
     {"GNU screen", {"screen*"}, nullptr, 0, false, true, false, false, Flavour::xterm, Says::nothing},
-    // Within tmux or around it: GNU screen 4.9 repeats nothing and erases in its own
-    // default colours unless told otherwise.
+    // Within tmux or around it: GNU screen 4.9 erases in its own default colours
+    // unless told otherwise.
     {"inside GNU screen", {}, "STY", 0, false, true, false, false, Flavour::xterm, Says::no},
     {"tmux's own entries", {"tmux*"}, nullptr, 0, false, true, false, false, Flavour::xterm, Says::yes},
     {"xterm", {}, "XTERM_VERSION", 0, true, false, false, true, Flavour::xterm, Says::nothing},
@@ -107,7 +106,7 @@ KnownTerminal known_terminal(const Environment& env) {
     known.traits.mode = colour_mode_from(env("COLORTERM"), env("TERM"));
     known.colour_known = known.traits.mode == ColourMode::truecolor;
     bool truecolor = false;
-    Says erases_and_repeats = Says::nothing;
+    Says erases_in_background = Says::nothing;
     for (const Row& row : rows) {
         if (!matches(row, term, env)) continue;
         // Inside a multiplexer, what only the outer terminal sets says nothing.
@@ -117,11 +116,11 @@ KnownTerminal known_terminal(const Environment& env) {
         known.traits.linux_console = known.traits.linux_console || row.linux_console;
         known.may_grow = known.may_grow && row.may_grow;
         if (row.keys != Flavour::xterm) known.keys = row.keys;
-        if (erases_and_repeats != Says::no && row.erases_and_repeats != Says::nothing) {
-            erases_and_repeats = row.erases_and_repeats;
+        if (erases_in_background != Says::no && row.erases_in_background != Says::nothing) {
+            erases_in_background = row.erases_in_background;
         }
     }
-    known.erases_and_repeats = erases_and_repeats == Says::yes;
+    known.erases_in_background = erases_in_background == Says::yes;
     if (known.traits.linux_console) {
         known.traits.mode = ColourMode::ansi16;
         known.colour_known = true;

@@ -471,10 +471,10 @@ TEST(TerminalTraits, FromWhatTheTerminalSaysOfItself) {
     EXPECT_FALSE(locale({}));
 }
 
-TEST(TerminalTraits, TmuxErasesInItsBackgroundAndRepeatsWhateverItsEntrySays) {
+TEST(TerminalTraits, TmuxErasesInItsBackgroundWhateverItsEntrySays) {
     struct Case {
         std::map<std::string, std::string> env;
-        bool erases_and_repeats;
+        bool erases_in_background;
     };
     const Case cases[] = {
         {{{"TERM", "tmux-256color"}, {"TMUX", "/tmp/x"}}, true},
@@ -495,7 +495,7 @@ TEST(TerminalTraits, TmuxErasesInItsBackgroundAndRepeatsWhateverItsEntrySays) {
             const auto it = c.env.find(name);
             return it == c.env.end() ? nullptr : it->second.c_str();
         });
-        EXPECT_EQ(known.erases_and_repeats, c.erases_and_repeats)
+        EXPECT_EQ(known.erases_in_background, c.erases_in_background)
             << c.env.begin()->second << " " << c.env.size();
     }
 }
