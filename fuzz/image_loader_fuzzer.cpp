@@ -72,6 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const bool blink_visible : {true, false}) {
         check_output(renderer.render(Frame{screen.page(), colours, blink_visible}), false, "page");
     }
+    // The page filling the terminal: each frame may begin with an erase in its
+    // commonest background.
+    Renderer filling(traits);
+    for (const bool blink_visible : {true, false}) {
+        check_output(filling.render(Frame{screen.page(), colours, blink_visible}), false,
+                     "page filling the terminal");
+    }
     renderer.resize(24, 80);  // too small: the notice
     check_output(renderer.render(Frame{screen.page(), colours, true}), false, "notice");
     // What stays on the main screen, with the cursor at a place the data choose.

@@ -291,7 +291,11 @@ void Renderer::move_to(int row, int column, std::string& out) {
             out += n == 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(n) + 'C';
         }
     } else {
-        out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
+        // A column left out is the first, and a row left out with it the first.
+        out += "\x1b[";
+        if (row > 0 || column > 0) out += std::to_string(row + 1);
+        if (column > 0) out += ';' + std::to_string(column + 1);
+        out += 'H';
     }
     cursor_row_ = row;
     cursor_column_ = column;
@@ -464,39 +468,119 @@ std::string Renderer::render(const Frame& frame, std::size_t budget) {
         if (!notice_shown_) show_notice(out);
         return out;
     }
+    const bool known = valid_;
     if (valid_ && traits_.back_colour_erase && !resumed) {
         // A new page over most of the old one: an erase in black first is shorter
         // (not when going on with a frame sent in parts: that would start it again).
         valid_ = !mostly_new(frame);
     }
-    if (!valid_) {
+    if (!known) {
+        clear(out);
+        valid_ = true;
+    }
+    // Also when going on with a frame sent in parts: the erase is taken only where the
+    // rest of the frame is the shorter for it.
+    const std::optional<std::uint32_t> erase = shorter_erase(frame);
+    if (erase) {
+        erase_in(*erase, out);
+        valid_ = true;
+    } else if (!valid_) {
         clear(out);
         valid_ = true;
     }
     send_palette(frame, out);
+    draw(frame, budget, out);
+    return out;
+}
+
+std::optional<std::uint32_t> Renderer::shorter_erase(const Frame& frame) const {
+    if (!traits_.back_colour_erase || rows_ != screen_rows || columns_ != screen_columns) {
+        return std::nullopt;
+    }
+    const auto [background, blanks] = commonest_blank_background(frame);
+    if (blanks < screen_columns) return std::nullopt;
+    // As it would go: after an erase in black where one is due.
+    Renderer as_it_is = *this, erased = *this;
+    std::string as_it_is_out, erased_out;
+    if (!as_it_is.valid_) as_it_is.clear(as_it_is_out);
+    as_it_is.send_palette(frame, as_it_is_out);
+    as_it_is.draw(frame, SIZE_MAX, as_it_is_out);
+    erased.erase_in(background, erased_out);
+    erased.send_palette(frame, erased_out);
+    erased.draw(frame, SIZE_MAX, erased_out);
+    if (erased_out.size() < as_it_is_out.size()) return background;
+    return std::nullopt;
+}
+
+std::pair<std::uint32_t, int> Renderer::commonest_blank_background(const Frame& frame) const {
+    std::vector<std::pair<std::uint32_t, int>> counts;
+    for (int index = 0; index < screen_rows * screen_columns; ++index) {
+        const Shown cell = wanted(frame, index);
+        if (cell.glyph != 0x20 || shows(mirror_[index], cell)) continue;
+        const auto it = std::find_if(counts.begin(), counts.end(),
+                                     [&](const auto& c) { return c.first == cell.bg; });
+        if (it == counts.end()) {
+            counts.emplace_back(cell.bg, 1);
+        } else {
+            ++it->second;
+        }
+    }
+    const auto most =
+        std::max_element(counts.begin(), counts.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? std::pair{bg_, 0} : *most;
+}
+
+void Renderer::erase_in(std::uint32_t background, std::string& out) {
+    set_colours(Shown{0x20, any_colour, background}, out);
+    out += "\x1b[2J";
+    std::fill(mirror_.begin(), mirror_.end(), Shown{0x20, any_colour, background});
+}
+
+void Renderer::draw(const Frame& frame, std::size_t budget, std::string& out) {
     // A frame in parts: the cells whose glyph changes first, then those whose colours
     // alone do, so new text (a key's effect) is not queued behind a recolour.
     const bool glyphs_first = budget != SIZE_MAX;
+    // In 24-bit colour a change of colours costs more than any cursor move: every cell
+    // of the colours the terminal has is drawn before they change.
+    const bool by_colour = mode_ == ColourMode::truecolor;
+    std::vector<int> to_draw;
     for (int pass = glyphs_first ? 0 : 1; pass < 2; ++pass) {
-        for (int row = 0; row < screen_rows; ++row) {
-            for (int column = 0; column < screen_columns;) {
-                const int index = row * screen_columns + column;
+        to_draw.clear();
+        for (int index = 0; index < screen_rows * screen_columns; ++index) {
+            const Shown cell = wanted(frame, index);
+            if (!shows(mirror_[index], cell) && (pass == 1 || cell.glyph != mirror_[index].glyph)) {
+                to_draw.push_back(index);
+            }
+        }
+        // Each round draws, in page order, the first cell still to draw and after it
+        // those in the colours the terminal then has (every one where by_colour is off).
+        // The first keeps to the colours the terminal has already: a frame in parts
+        // goes on in the colours the last part left.
+        for (bool first = true; !to_draw.empty(); first = false) {
+            bool any_colours = !(by_colour && first);
+            std::size_t kept = 0;
+            for (const int index : to_draw) {
                 const Shown cell = wanted(frame, index);
-                if (shows(mirror_[index], cell) ||
-                    (pass == 0 && cell.glyph == mirror_[index].glyph)) {
-                    ++column;
+                if (shows(mirror_[index], cell)) continue;  // drawn by a run already
+                if (!any_colours &&
+                    !(cell.bg == bg_ && (cell.fg == any_colour || cell.fg == fg_))) {
+                    to_draw[kept++] = index;
                     continue;
                 }
                 if (out.size() >= budget) {
                     complete_ = false;
-                    return out;
+                    return;
                 }
-                const int erased = erase_blanks(frame, row, column, cell, out);
-                column += erased > 0 ? erased : write_cells(frame, row, column, cell, out);
+                const int row = index / screen_columns, column = index % screen_columns;
+                if (erase_blanks(frame, row, column, cell, out) == 0) {
+                    write_cells(frame, row, column, cell, out);
+                }
+                any_colours = !by_colour;
             }
+            to_draw.resize(kept);
         }
     }
-    return out;
 }
 
 std::string main_screen_text(const Frame& frame, int cursor_row, int cursor_column,

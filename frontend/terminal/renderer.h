@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/palette.h"
@@ -115,6 +116,17 @@ private:
     // drew; erase_blanks 0 when an erase is not the cheaper way.
     int erase_blanks(const Frame& frame, int row, int column, const Shown& cell, std::string& out);
     int write_cells(const Frame& frame, int row, int column, const Shown& cell, std::string& out);
+    // The cells of `frame` the mirror does not show, drawn; with a budget, up to about
+    // that many bytes (complete_ false where cells are left).
+    void draw(const Frame& frame, std::size_t budget, std::string& out);
+    // Where the page fills the terminal and a row's worth of blanks or more want one
+    // background: that background, if an erase in it is the shorter way to the frame
+    // (both ways are tried). The mirror must be right.
+    std::optional<std::uint32_t> shorter_erase(const Frame& frame) const;
+    // The background most of the blanks to draw want, and how many want it.
+    std::pair<std::uint32_t, int> commonest_blank_background(const Frame& frame) const;
+    // The whole terminal erased in that background.
+    void erase_in(std::uint32_t background, std::string& out);
     void move_to(int row, int column, std::string& out);
     void set_colours(const Shown& cell, std::string& out);
     void clear(std::string& out);

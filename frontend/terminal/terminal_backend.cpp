@@ -52,7 +52,7 @@ Frame frame_of(const Display& display) {
 
 TerminalTraits traits_of_this_terminal(const KnownTerminal& known, const TerminalInfo& info) {
     TerminalTraits traits = known.traits;
-    traits.back_colour_erase = info.back_colour_erase;
+    traits.back_colour_erase = info.back_colour_erase || known.erases_in_background;
     traits.repeat = info.repeat;
     return traits;
 }

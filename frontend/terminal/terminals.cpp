@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -15,6 +16,10 @@ namespace quimble {
 namespace {
 
 using Flavour = KeyDecoder::Flavour;
+
+// What a row says of a trait: where several rows match, the trait holds where one says
+// it does and none says it does not.
+enum class Says : std::uint8_t { nothing, yes, no };
 
 // A row: how the terminal is known (TERM like one of `terms`, "x*" meaning beginning
 // with x, and, where named, a variable it sets, at least `least` where a number), and
@@ -29,31 +34,40 @@ struct Row {
     bool linux_console;
     bool may_grow;
     Flavour keys;
+    // Erases in the current background, whatever its terminfo entry says.
+    Says erases_in_background;
 };
 
+// A row a line.
+// clang-format off
 constexpr Row rows[] = {
     // 90-97 set bold and 30-37 do not clear it; 8 backgrounds; Shift+F1-F8 are F13-F20;
     // its 24-bit colours land on its 16 anyway; ESC ] P sets its palette.
-    {"Linux console", {"linux*"}, nullptr, 0, false, false, true, false, Flavour::linux_console},
+    {"Linux console", {"linux*"}, nullptr, 0, false, false, true, false, Flavour::linux_console, Says::nothing},
     // tmux takes 24-bit colour from its panes and passes it on where the outer terminal
     // shows it, else its nearest of what that one has. It answers no palette question.
-    {"tmux", {"tmux*", "screen*"}, "TMUX", 0, true, true, false, false, Flavour::xterm},
-    {"a terminal started inside tmux", {}, "TMUX", 0, false, true, false, false, Flavour::xterm},
+    // Its entries have no bce, yet tmux has kept the background in its erases since
+    // 2.4. Its CSI n b (3.3a) repeats only an ASCII character: rep only where named.
+    {"tmux", {"tmux*", "screen*"}, "TMUX", 0, true, true, false, false, Flavour::xterm, Says::yes},
+    {"a terminal started inside tmux", {}, "TMUX", 0, false, true, false, false, Flavour::xterm, Says::nothing},
     // GNU screen 4.9: no 24-bit colour, no palette answer, no bce in its entries.
-    {"GNU screen", {"screen*"}, nullptr, 0, false, true, false, false, Flavour::xterm},
-    {"inside GNU screen", {}, "STY", 0, false, true, false, false, Flavour::xterm},
-    {"tmux's own entries", {"tmux*"}, nullptr, 0, false, true, false, false, Flavour::xterm},
-    {"xterm", {}, "XTERM_VERSION", 0, true, false, false, true, Flavour::xterm},
+    {"GNU screen", {"screen*"}, nullptr, 0, false, true, false, false, Flavour::xterm, Says::nothing},
+    // Within tmux or around it: GNU screen 4.9 erases in its own default colours
+    // unless told otherwise.
+    {"inside GNU screen", {}, "STY", 0, false, true, false, false, Flavour::xterm, Says::no},
+    {"tmux's own entries", {"tmux*"}, nullptr, 0, false, true, false, false, Flavour::xterm, Says::yes},
+    {"xterm", {}, "XTERM_VERSION", 0, true, false, false, true, Flavour::xterm, Says::nothing},
     // VTE before 0.36 has no 24-bit colour.
-    {"VTE", {}, "VTE_VERSION", 3600, true, false, false, true, Flavour::xterm},
-    {"kitty", {}, "KITTY_WINDOW_ID", 0, true, false, false, true, Flavour::xterm},
-    {"Konsole", {}, "KONSOLE_VERSION", 0, true, false, false, true, Flavour::xterm},
-    {"mlterm", {}, "MLTERM", 0, true, false, false, true, Flavour::xterm},
+    {"VTE", {}, "VTE_VERSION", 3600, true, false, false, true, Flavour::xterm, Says::nothing},
+    {"kitty", {}, "KITTY_WINDOW_ID", 0, true, false, false, true, Flavour::xterm, Says::nothing},
+    {"Konsole", {}, "KONSOLE_VERSION", 0, true, false, false, true, Flavour::xterm, Says::nothing},
+    {"mlterm", {}, "MLTERM", 0, true, false, false, true, Flavour::xterm, Says::nothing},
     // st's normal keypad sends CSI P for Delete, CSI 4 h for Insert, CSI M for
     // Ctrl+Delete; it takes only the first entry of an OSC 4 with several and answers
     // no status request.
-    {"st", {"st", "st-*"}, nullptr, 0, false, false, false, true, Flavour::st},
+    {"st", {"st", "st-*"}, nullptr, 0, false, false, false, true, Flavour::st, Says::nothing},
 };
+// clang-format on
 
 bool term_like(std::string_view term, std::string_view pattern) {
     if (pattern.ends_with('*')) return term.starts_with(pattern.substr(0, pattern.size() - 1));
@@ -92,6 +106,7 @@ KnownTerminal known_terminal(const Environment& env) {
     known.traits.mode = colour_mode_from(env("COLORTERM"), env("TERM"));
     known.colour_known = known.traits.mode == ColourMode::truecolor;
     bool truecolor = false;
+    Says erases_in_background = Says::nothing;
     for (const Row& row : rows) {
         if (!matches(row, term, env)) continue;
         // Inside a multiplexer, what only the outer terminal sets says nothing.
@@ -101,7 +116,11 @@ KnownTerminal known_terminal(const Environment& env) {
         known.traits.linux_console = known.traits.linux_console || row.linux_console;
         known.may_grow = known.may_grow && row.may_grow;
         if (row.keys != Flavour::xterm) known.keys = row.keys;
+        if (erases_in_background != Says::no && row.erases_in_background != Says::nothing) {
+            erases_in_background = row.erases_in_background;
+        }
     }
+    known.erases_in_background = erases_in_background == Says::yes;
     if (known.traits.linux_console) {
         known.traits.mode = ColourMode::ansi16;
         known.colour_known = true;

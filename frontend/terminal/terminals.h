@@ -30,6 +30,8 @@ struct KnownTerminal {
     // The window may be asked to grow (CSI 8 t).
     bool may_grow = true;
     KeyDecoder::Flavour keys = KeyDecoder::Flavour::xterm;
+    // Erases in the current background whatever its terminfo entry says (tmux).
+    bool erases_in_background = false;
 };
 KnownTerminal known_terminal(const Environment& env);
 

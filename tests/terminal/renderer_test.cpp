@@ -131,6 +131,77 @@ TEST(Renderer, OneColourChangePerRun) {
         << "more than one move: " << out;
 }
 
+// A frame with a box of one colour around text of another, as the board is: in 24-bit
+// colour each colour is set once and the cells of each are drawn together; in a short
+// form of colour the page's order is kept.
+TEST(Renderer, In24BitColourEachColourIsSetOnce) {
+    for (const ColourMode mode : {ColourMode::truecolor, ColourMode::palette}) {
+        SCOPED_TRACE(mode == ColourMode::truecolor ? "24-bit" : "palette");
+        TestFrame page;
+        Renderer renderer(TerminalTraits{.mode = mode, .repeat = true});
+        TinyTerminal t(25, 80);
+        t.play(renderer.render(page.frame()));
+        for (int row = 3; row <= 20; ++row) {
+            page.put(row, 1, 0xB3, 0x17);
+            page.put(row, 80, 0xB3, 0x17);
+            for (int column = 30; column <= 34; ++column) page.put(row, column, 'A', 0x08);
+        }
+        std::string out;
+        for (const std::size_t budget : {std::size_t{100}, std::size_t{100}, SIZE_MAX}) {
+            out += renderer.render(page.frame(), budget);
+        }
+        t.play(out);
+        EXPECT_EQ(t.faults, 0);
+        expect_shows(t, page, 0, 0);
+        std::size_t sgr_count = 0;
+        for (std::size_t at = out.find('m'); at != std::string::npos; at = out.find('m', at + 1)) {
+            ++sgr_count;
+        }
+        if (mode == ColourMode::truecolor) {
+            EXPECT_EQ(sgr_count, 2u) << out;
+        } else {
+            EXPECT_GT(sgr_count, 18u) << out;
+        }
+    }
+}
+
+// A new page of mostly blue blanks over a picture, the page filling the terminal: it
+// begins with an erase in blue where that is shorter, whole or in parts, and shows
+// exactly; where the page does not fill the terminal, the black around it stays.
+TEST(Renderer, ANewPageBeginsWithAnEraseInItsCommonestBackground) {
+    for (const ColourMode mode : {ColourMode::truecolor, ColourMode::palette}) {
+        for (const bool in_parts : {false, true}) {
+            for (const int rows : {25, 27}) {
+                SCOPED_TRACE(std::to_string(static_cast<int>(mode)) +
+                             (in_parts ? " in parts " : " whole ") + std::to_string(rows));
+                TestFrame picture = every_byte_page();
+                TestFrame board;
+                for (int row = 1; row <= 25; ++row) {
+                    for (int column = 1; column <= 80; ++column) board.put(row, column, ' ', 0x17);
+                }
+                for (int column = 30; column <= 50; ++column) board.put(12, column, 0xC4, 0x08);
+                Renderer renderer(TerminalTraits{.mode = mode, .repeat = true}, rows, 80);
+                TinyTerminal t(rows, 80);
+                t.play(renderer.render(picture.frame()));
+                std::string out;
+                for (int part = 0; part < 50 && (part == 0 || !renderer.complete()); ++part) {
+                    out += renderer.render(board.frame(), in_parts ? 200 : SIZE_MAX);
+                }
+                t.play(out);
+                EXPECT_EQ(t.faults, 0);
+                expect_shows(t, board, (rows - 25) / 2, 0);
+                const std::string blue_erase =
+                    mode == ColourMode::truecolor ? "48;2;0;0;170m\x1b[2J" : "44m\x1b[2J";
+                EXPECT_EQ(out.find(blue_erase) != std::string::npos, rows == 25) << out;
+                if (rows == 27) {
+                    ASSERT_EQ(t.at(0, 40).bg, (Rgb{0, 0, 0}));
+                    ASSERT_EQ(t.at(26, 40).bg, (Rgb{0, 0, 0}));
+                }
+            }
+        }
+    }
+}
+
 TEST(Renderer, PaletteChangeRecoloursEveryCellOfThatColour) {
     TestFrame page;
     for (int row = 1; row <= 25; row += 3) {
@@ -398,6 +469,35 @@ TEST(TerminalTraits, FromWhatTheTerminalSaysOfItself) {
     EXPECT_TRUE(locale({{"LC_CTYPE", "C.utf8"}, {"LANG", "C"}}));
     EXPECT_FALSE(locale({{"LC_ALL", "C"}, {"LANG", "en_GB.UTF-8"}}));
     EXPECT_FALSE(locale({}));
+}
+
+TEST(TerminalTraits, TmuxErasesInItsBackgroundWhateverItsEntrySays) {
+    struct Case {
+        std::map<std::string, std::string> env;
+        bool erases_in_background;
+    };
+    const Case cases[] = {
+        {{{"TERM", "tmux-256color"}, {"TMUX", "/tmp/x"}}, true},
+        {{{"TERM", "screen"}, {"TMUX", "/tmp/x"}}, true},
+        // Over ssh from a pane: only TERM says it is tmux.
+        {{{"TERM", "tmux-256color"}}, true},
+        // GNU screen, or tmux and GNU screen one inside the other.
+        {{{"TERM", "screen"}}, false},
+        {{{"TERM", "screen"}, {"STY", "1.pts"}}, false},
+        {{{"TERM", "screen"}, {"TMUX", "/tmp/x"}, {"STY", "1.pts"}}, false},
+        {{{"TERM", "tmux-256color"}, {"TMUX", "/tmp/x"}, {"STY", "1.pts"}}, false},
+        // A terminal started from inside tmux is not tmux.
+        {{{"TERM", "xterm"}, {"TMUX", "/tmp/x"}}, false},
+        {{{"TERM", "xterm-256color"}, {"XTERM_VERSION", "XTerm(379)"}}, false},
+    };
+    for (const Case& c : cases) {
+        const KnownTerminal known = known_terminal([&](const char* name) -> const char* {
+            const auto it = c.env.find(name);
+            return it == c.env.end() ? nullptr : it->second.c_str();
+        });
+        EXPECT_EQ(known.erases_in_background, c.erases_in_background)
+            << c.env.begin()->second << " " << c.env.size();
+    }
 }
 
 // A frame sent in parts: each part ends between cells, and whatever frame is newest
