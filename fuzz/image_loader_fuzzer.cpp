@@ -27,8 +27,10 @@ void require(bool ok, const std::string& what) {
     }
 }
 
-void check_output(const std::string& out, bool line_ends, const char* where) {
-    if (const std::string fault = terminal_output_fault(out, line_ends); !fault.empty()) {
+void check_output(const std::string& out, bool line_ends, const char* where,
+                  bool line_drawing = false) {
+    if (const std::string fault = terminal_output_fault(out, line_ends, line_drawing);
+        !fault.empty()) {
         require(false, std::string(where) + ": " + fault);
     }
 }
@@ -67,20 +69,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr ColourMode modes[] = {ColourMode::truecolor, ColourMode::cube256, ColourMode::ansi16,
                                     ColourMode::palette};
     const TerminalTraits traits{modes[data[0] % 4], (data[0] & 4) != 0, (data[0] & 8) != 0,
-                                (data[0] & 16) != 0};
+                                (data[0] & 16) != 0, (data[0] & 32) != 0};
     Renderer renderer(traits, 30, 100);  // centred, with a border
     for (const bool blink_visible : {true, false}) {
-        check_output(renderer.render(Frame{screen.page(), colours, blink_visible}), false, "page");
+        check_output(renderer.render(Frame{screen.page(), colours, blink_visible}), false, "page",
+                     traits.line_drawing);
     }
     // The page filling the terminal: each frame may begin with an erase in its
     // commonest background.
     Renderer filling(traits);
     for (const bool blink_visible : {true, false}) {
         check_output(filling.render(Frame{screen.page(), colours, blink_visible}), false,
-                     "page filling the terminal");
+                     "page filling the terminal", traits.line_drawing);
+    }
+    // In parts, as a slow link takes it: each part stands on its own.
+    Renderer in_parts(traits);
+    const std::size_t budget = 64 + std::size_t{data[3]} * 8;
+    for (int part = 0; part < 3; ++part) {
+        check_output(in_parts.render(Frame{screen.page(), colours, part != 1}, budget), false,
+                     "a part of a page", traits.line_drawing);
     }
     renderer.resize(24, 80);  // too small: the notice
-    check_output(renderer.render(Frame{screen.page(), colours, true}), false, "notice");
+    check_output(renderer.render(Frame{screen.page(), colours, true}), false, "notice",
+                 traits.line_drawing);
     // What stays on the main screen, with the cursor at a place the data choose.
     const int row = 1 + data[1] % 25;
     const int column = 1 + data[2] % 81;

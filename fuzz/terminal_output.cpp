@@ -50,10 +50,28 @@ std::size_t palette_sequence_end(std::string_view out, std::size_t i) {
 
 }  // namespace
 
-std::string terminal_output_fault(std::string_view out, bool line_ends) {
+std::string terminal_output_fault(std::string_view out, bool line_ends, bool line_drawing) {
     std::size_t i = 0;
+    bool shifted = false;
     while (i < out.size()) {
         const auto c = static_cast<unsigned char>(out[i]);
+        if (line_drawing && (c == 0x0E || c == 0x0F)) {
+            shifted = c == 0x0E;
+            ++i;
+            continue;
+        }
+        if (line_drawing && out.substr(i, 3) == "\x1b)0") {
+            i += 3;
+            continue;
+        }
+        if (shifted && c >= 0x5F && c < 0x7F) {
+            if (std::string_view("qxlkmjtuwvn").find(static_cast<char>(c)) == std::string_view::npos) {
+                return at(i, "a character the line-drawing set changes");
+            }
+            ++i;
+            continue;
+        }
+        if (shifted && c >= 0x80) return at(i, "UTF-8 while shifted in");
         if (c == 0x1B && i + 1 < out.size() && out[i + 1] == ']') {
             const std::size_t end = palette_sequence_end(out, i);
             if (end == 0) return at(i, "an OSC the renderer does not write");
@@ -97,6 +115,7 @@ std::string terminal_output_fault(std::string_view out, bool line_ends) {
         if (code <= 0x9F) return at(i, "C1 control");
         i += length;
     }
+    if (shifted) return at(out.size(), "ends shifted in");
     return {};
 }
 

@@ -13,8 +13,11 @@ namespace quimble {
 //     OSC P nrrggbb;
 //   - characters in well-formed, shortest-form UTF-8 that are no control: U+0020 to
 //     U+10FFFF without DEL (U+007F), the C1 controls (U+0080 to U+009F) and surrogates;
-//   - with `line_ends`, CR LF pairs.
+//   - with `line_ends`, CR LF pairs;
+//   - with `line_drawing`, ESC ) 0 and SO and SI; while shifted in, only ASCII below
+//     0x5F and the line-drawing set's box glyphs (q x l k m j t u w v n), and never at
+//     the end.
 // Otherwise says what was found where.
-std::string terminal_output_fault(std::string_view out, bool line_ends);
+std::string terminal_output_fault(std::string_view out, bool line_ends, bool line_drawing = false);
 
 }  // namespace quimble

@@ -28,15 +28,23 @@ def cp437():
     return table
 
 
+# tmux keeps a cell drawn in the line-drawing set as its letter, and capture-pane -e
+# puts SO before and SI after such cells; an attached client shows the box glyph.
+LINE_DRAWING = dict(zip('qxlkmjtuwvn', '\u2500\u2502\u250c\u2510\u2514\u2518\u251c\u2524\u252c\u2534\u253c'))
+
+
 def pane(target, socket):
     cmd = ['tmux'] + (['-L', socket] if socket else []) + ['capture-pane', '-p', '-e', '-N', '-t', target]
     text = subprocess.run(cmd, check=True, capture_output=True).stdout.decode('utf-8')
     rows = []
     fg = bg = None  # capture-pane carries the colours on from line to line
+    shifted = False
     for line in text.split('\n'):
         cells = []
         for token in re.findall(r'\x1b\[[0-9;]*m|.', line):
-            if token.startswith('\x1b['):
+            if token in ('\x0e', '\x0f'):
+                shifted = token == '\x0e'
+            elif token.startswith('\x1b['):
                 params = [int(p) if p else 0 for p in token[2:-1].split(';')]
                 i = 0
                 while i < len(params):
@@ -56,7 +64,7 @@ def pane(target, socket):
                         bg = None
                     i += 1
             else:
-                cells.append((token, fg, bg))
+                cells.append((LINE_DRAWING.get(token, token) if shifted else token, fg, bg))
         rows.append(cells)
     return rows
 

@@ -53,6 +53,21 @@ class TmuxPane:
             time.sleep(0.02)
         return None
 
+    def settled(self, start, limit, quiet=1.5):
+        """When, after `start` (time.monotonic()), the pane, colours and all, first showed
+        what it then kept for `quiet` seconds: the whole page drawn, not only some text
+        of it."""
+        last, since = None, None
+        while time.monotonic() - start < limit:
+            now = time.monotonic() - start
+            shown = tmux(self.socket, 'capture-pane', '-p', '-e', '-t', 't')
+            if shown != last:
+                last, since = shown, now
+            elif now - since >= quiet:
+                return since
+            time.sleep(0.02)
+        return None
+
     def close(self):
         tmux(self.socket, 'kill-server')
 
@@ -146,10 +161,16 @@ def main():
         print(f'win prompt: {(os.path.getsize(record) - before) / a.prompt:.0f} B/s written')
         at_key = os.path.getsize(record)
         seen.keys('x')
+        sent = time.monotonic()
         board = seen.wait_for('.....', 60, after=at_key)
         print(f'key at the prompt to the new board: '
               f'{board if board is None else round(board, 2)} s '
               f'({os.path.getsize(record) - at_key} bytes passed the link meanwhile)')
+        if isinstance(seen, TmuxPane) and board is not None:
+            whole = seen.settled(sent, 60)
+            print(f'key at the prompt to the whole board, colours and all: '
+                  f'{whole if whole is None else round(whole, 2)} s')
+
         seen.keys('Escape')
         seen.wait_for('Bye-bye!', 60, after=at_key)
         time.sleep(1)

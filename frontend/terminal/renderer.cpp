@@ -54,6 +54,26 @@ int nearest_level(int v) {
     return best;
 }
 
+// The code page's single-line box glyphs in DEC's line-drawing set; 0 where it has none.
+char line_drawing_character(std::uint8_t glyph) {
+    switch (glyph) {
+        case 0xC4: return 'q';  // horizontal
+        case 0xB3: return 'x';  // vertical
+        case 0xDA: return 'l';  // corners: top left,
+        case 0xBF: return 'k';  // top right,
+        case 0xC0: return 'm';  // bottom left,
+        case 0xD9: return 'j';  // bottom right
+        case 0xC3: return 't';  // tees: to the right,
+        case 0xB4: return 'u';  // to the left,
+        case 0xC2: return 'w';  // down,
+        case 0xC1: return 'v';  // up
+        case 0xC5: return 'n';  // cross
+        default: return 0;
+    }
+}
+// The line-drawing set replaces 0x5F to 0x7E only: below, ASCII is as it is.
+constexpr std::uint8_t first_line_drawing_byte = 0x5F;
+
 bool is_blank(std::uint8_t glyph) {
     return glyph == 0x00 || glyph == 0x20 || glyph == 0xFF;
 }
@@ -260,6 +280,7 @@ void Renderer::invalidate() {
     valid_ = false;
     notice_shown_ = false;
     palette_known_ = false;  // someone else may have had the terminal meanwhile
+    line_set_ = false;
 }
 
 Renderer::Shown Renderer::wanted(const Frame& frame, int index) const {
@@ -280,12 +301,12 @@ void Renderer::move_to(int row, int column, std::string& out) {
                        first + n <= screen_columns;
         for (int k = 0; rewrite && k < n; ++k) {
             const Shown& c = mirror_[page_row * screen_columns + first + k];
-            rewrite = c.glyph >= 0x20 && c.glyph < 0x7F && c.bg == bg_ &&
+            rewrite = one_byte(c.glyph) != 0 && c.bg == bg_ &&
                       (c.fg == fg_ || (is_blank(c.glyph) && c.glyph == 0x20));
         }
         if (rewrite) {
             for (int k = 0; k < n; ++k) {
-                out += static_cast<char>(mirror_[page_row * screen_columns + first + k].glyph);
+                out += one_byte(mirror_[page_row * screen_columns + first + k].glyph);
             }
         } else {
             out += n == 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(n) + 'C';
@@ -299,6 +320,33 @@ void Renderer::move_to(int row, int column, std::string& out) {
     }
     cursor_row_ = row;
     cursor_column_ = column;
+}
+
+char Renderer::one_byte(std::uint8_t glyph) const {
+    if (shifted_) {
+        if (const char c = line_drawing_character(glyph)) return c;
+        return glyph >= 0x20 && glyph < first_line_drawing_byte ? static_cast<char>(glyph) : '\0';
+    }
+    return glyph >= 0x20 && glyph < 0x7F ? static_cast<char>(glyph) : '\0';
+}
+
+std::size_t Renderer::put_glyph(std::uint8_t glyph, std::string& out) {
+    if (traits_.line_drawing) {
+        if (const char c = line_drawing_character(glyph)) {
+            if (!line_set_) out += "\x1b)0";
+            if (!shifted_) out += '\x0e';  // SO
+            line_set_ = shifted_ = true;
+            out += c;
+            return 1;
+        }
+        if (shifted_ && one_byte(glyph) == 0) {
+            out += '\x0f';  // SI
+            shifted_ = false;
+        }
+    }
+    const std::size_t before = out.size();
+    append_glyph_utf8(out, glyph);
+    return out.size() - before;
 }
 
 void Renderer::set_colours(const Shown& cell, std::string& out) {
@@ -435,8 +483,7 @@ int Renderer::write_cells(const Frame& frame, int row, int column, const Shown& 
     const int index = row * screen_columns + column;
     move_to(top() + row, left() + column, out);
     set_colours(cell, out);
-    const std::size_t glyph_at = out.size();
-    append_glyph_utf8(out, cell.glyph);
+    const std::size_t glyph_bytes = put_glyph(cell.glyph, out);
     mirror_[index] = Shown{cell.glyph, cell.fg == any_colour ? any_colour : fg_, bg_};
     ++cursor_column_;
     int written = 1;
@@ -447,7 +494,7 @@ int Renderer::write_cells(const Frame& frame, int row, int column, const Shown& 
             ++run;
         }
         const std::string repeat = "\x1b[" + std::to_string(run) + 'b';
-        if (run > 0 && repeat.size() < (out.size() - glyph_at) * run) {
+        if (run > 0 && repeat.size() < glyph_bytes * static_cast<std::size_t>(run)) {
             out += repeat;
             std::fill_n(mirror_.begin() + index + 1, run, mirror_[index]);
             written += run;
@@ -477,6 +524,7 @@ std::string Renderer::render(const Frame& frame, std::size_t budget) {
     if (!known) {
         clear(out);
         valid_ = true;
+        new_page_ = true;
     }
     // Also when going on with a frame sent in parts: the erase is taken only where the
     // rest of the frame is the shorter for it.
@@ -484,12 +532,19 @@ std::string Renderer::render(const Frame& frame, std::size_t budget) {
     if (erase) {
         erase_in(*erase, out);
         valid_ = true;
+        new_page_ = true;
     } else if (!valid_) {
         clear(out);
         valid_ = true;
+        new_page_ = true;
     }
     send_palette(frame, out);
     draw(frame, budget, out);
+    if (complete_) new_page_ = false;
+    if (shifted_) {
+        out += '\x0f';  // SI: the terminal is left in its usual characters
+        shifted_ = false;
+    }
     return out;
 }
 
@@ -539,8 +594,10 @@ void Renderer::erase_in(std::uint32_t background, std::string& out) {
 
 void Renderer::draw(const Frame& frame, std::size_t budget, std::string& out) {
     // A frame in parts: the cells whose glyph changes first, then those whose colours
-    // alone do, so new text (a key's effect) is not queued behind a recolour.
-    const bool glyphs_first = budget != SIZE_MAX;
+    // alone do, so new text (a key's effect) is not queued behind a recolour. Not on a
+    // page drawn anew after an erase: there every cell is the new page's, and drawn in
+    // one pass its blanks go with the glyphs beside them.
+    const bool glyphs_first = budget != SIZE_MAX && !new_page_;
     // In 24-bit colour a change of colours costs more than any cursor move: every cell
     // of the colours the terminal has is drawn before they change.
     const bool by_colour = mode_ == ColourMode::truecolor;

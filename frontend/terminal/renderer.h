@@ -39,6 +39,10 @@ struct TerminalTraits {
     // The Linux console: 90-97 set bold and 30-37 do not clear it, so bright
     // foregrounds are bold with 30-37 and normal ones follow a 22; 8 backgrounds.
     bool linux_console = false;
+    // The terminal draws DEC's line-drawing set as its G1 set, shifted in and out (ESC ) 0,
+    // SO, SI), in UTF-8 too: a box-drawing glyph is then one byte, not three. Every
+    // output ends shifted out, so what comes after the game is never drawn in it.
+    bool line_drawing = false;
 };
 
 // The nearest of the 256-colour palette's cube (16-231) and grey ramp (232-255).
@@ -128,6 +132,11 @@ private:
     // The whole terminal erased in that background.
     void erase_in(std::uint32_t background, std::string& out);
     void move_to(int row, int column, std::string& out);
+    // The glyph in the character set that draws it: a byte of the line-drawing set where
+    // the terminal has it, else UTF-8. Returns the bytes of the glyph itself.
+    std::size_t put_glyph(std::uint8_t glyph, std::string& out);
+    // The byte that draws `glyph` in the character set now shifted in, 0 where none does.
+    char one_byte(std::uint8_t glyph) const;
     void set_colours(const Shown& cell, std::string& out);
     void clear(std::string& out);
     void send_palette(const Frame& frame, std::string& out);
@@ -145,7 +154,11 @@ private:
     int cursor_column_ = -1;
     std::array<Rgb, 16> terminal_palette_{};  // palette mode: the entries as last sent
     bool palette_known_ = false;
+    bool line_set_ = false;  // G1 made the line-drawing set since the terminal was ours again
+    bool shifted_ = false;   // G1 shifted in: only within an output
     bool complete_ = true;
+    // The frame under way began with an erase: no cell of it is an old page's recolour.
+    bool new_page_ = false;
 };
 
 // What stays on the main screen when the game ends: rows 1 to cursor_row - 1 in

@@ -36,6 +36,8 @@ struct Row {
     Flavour keys;
     // Erases in the current background, whatever its terminfo entry says.
     Says erases_in_background;
+    // Draws DEC's line-drawing set as G1 (ESC ) 0, SO, SI) in UTF-8 too.
+    Says line_drawing;
 };
 
 // A row a line.
@@ -43,29 +45,31 @@ struct Row {
 constexpr Row rows[] = {
     // 90-97 set bold and 30-37 do not clear it; 8 backgrounds; Shift+F1-F8 are F13-F20;
     // its 24-bit colours land on its 16 anyway; ESC ] P sets its palette.
-    {"Linux console", {"linux*"}, nullptr, 0, false, false, true, false, Flavour::linux_console, Says::nothing},
+    {"Linux console", {"linux*"}, nullptr, 0, false, false, true, false, Flavour::linux_console, Says::nothing, Says::no},
     // tmux takes 24-bit colour from its panes and passes it on where the outer terminal
     // shows it, else its nearest of what that one has. It answers no palette question.
     // Its entries have no bce, yet tmux has kept the background in its erases since
     // 2.4. Its CSI n b (3.3a) repeats only an ASCII character: rep only where named.
-    {"tmux", {"tmux*", "screen*"}, "TMUX", 0, true, true, false, false, Flavour::xterm, Says::yes},
-    {"a terminal started inside tmux", {}, "TMUX", 0, false, true, false, false, Flavour::xterm, Says::nothing},
+    // It takes the line-drawing set from its panes and shows it in the outer
+    // terminal's own way.
+    {"tmux", {"tmux*", "screen*"}, "TMUX", 0, true, true, false, false, Flavour::xterm, Says::yes, Says::yes},
+    {"a terminal started inside tmux", {}, "TMUX", 0, false, true, false, false, Flavour::xterm, Says::nothing, Says::nothing},
     // GNU screen 4.9: no 24-bit colour, no palette answer, no bce in its entries.
-    {"GNU screen", {"screen*"}, nullptr, 0, false, true, false, false, Flavour::xterm, Says::nothing},
+    {"GNU screen", {"screen*"}, nullptr, 0, false, true, false, false, Flavour::xterm, Says::nothing, Says::nothing},
     // Within tmux or around it: GNU screen 4.9 erases in its own default colours
     // unless told otherwise.
-    {"inside GNU screen", {}, "STY", 0, false, true, false, false, Flavour::xterm, Says::no},
-    {"tmux's own entries", {"tmux*"}, nullptr, 0, false, true, false, false, Flavour::xterm, Says::yes},
-    {"xterm", {}, "XTERM_VERSION", 0, true, false, false, true, Flavour::xterm, Says::nothing},
+    {"inside GNU screen", {}, "STY", 0, false, true, false, false, Flavour::xterm, Says::no, Says::no},
+    {"tmux's own entries", {"tmux*"}, nullptr, 0, false, true, false, false, Flavour::xterm, Says::yes, Says::yes},
+    {"xterm", {}, "XTERM_VERSION", 0, true, false, false, true, Flavour::xterm, Says::nothing, Says::yes},
     // VTE before 0.36 has no 24-bit colour.
-    {"VTE", {}, "VTE_VERSION", 3600, true, false, false, true, Flavour::xterm, Says::nothing},
-    {"kitty", {}, "KITTY_WINDOW_ID", 0, true, false, false, true, Flavour::xterm, Says::nothing},
-    {"Konsole", {}, "KONSOLE_VERSION", 0, true, false, false, true, Flavour::xterm, Says::nothing},
-    {"mlterm", {}, "MLTERM", 0, true, false, false, true, Flavour::xterm, Says::nothing},
+    {"VTE", {}, "VTE_VERSION", 3600, true, false, false, true, Flavour::xterm, Says::nothing, Says::yes},
+    {"kitty", {}, "KITTY_WINDOW_ID", 0, true, false, false, true, Flavour::xterm, Says::nothing, Says::nothing},
+    {"Konsole", {}, "KONSOLE_VERSION", 0, true, false, false, true, Flavour::xterm, Says::nothing, Says::nothing},
+    {"mlterm", {}, "MLTERM", 0, true, false, false, true, Flavour::xterm, Says::nothing, Says::nothing},
     // st's normal keypad sends CSI P for Delete, CSI 4 h for Insert, CSI M for
     // Ctrl+Delete; it takes only the first entry of an OSC 4 with several and answers
     // no status request.
-    {"st", {"st", "st-*"}, nullptr, 0, false, false, false, true, Flavour::st, Says::nothing},
+    {"st", {"st", "st-*"}, nullptr, 0, false, false, false, true, Flavour::st, Says::nothing, Says::nothing},
 };
 // clang-format on
 
@@ -107,6 +111,10 @@ KnownTerminal known_terminal(const Environment& env) {
     known.colour_known = known.traits.mode == ColourMode::truecolor;
     bool truecolor = false;
     Says erases_in_background = Says::nothing;
+    Says line_drawing = Says::nothing;
+    const auto take = [](Says& trait, Says row_says) {
+        if (trait != Says::no && row_says != Says::nothing) trait = row_says;
+    };
     for (const Row& row : rows) {
         if (!matches(row, term, env)) continue;
         // Inside a multiplexer, what only the outer terminal sets says nothing.
@@ -116,11 +124,11 @@ KnownTerminal known_terminal(const Environment& env) {
         known.traits.linux_console = known.traits.linux_console || row.linux_console;
         known.may_grow = known.may_grow && row.may_grow;
         if (row.keys != Flavour::xterm) known.keys = row.keys;
-        if (erases_in_background != Says::no && row.erases_in_background != Says::nothing) {
-            erases_in_background = row.erases_in_background;
-        }
+        take(erases_in_background, row.erases_in_background);
+        take(line_drawing, row.line_drawing);
     }
     known.erases_in_background = erases_in_background == Says::yes;
+    known.traits.line_drawing = line_drawing == Says::yes;
     if (known.traits.linux_console) {
         known.traits.mode = ColourMode::ansi16;
         known.colour_known = true;

@@ -256,6 +256,7 @@ struct Launch {
     std::vector<std::string> arguments{"--mute"};
     std::vector<std::string> environment{};  // more NAME=value entries
     bool ignore_hangup = false;              // as nohup starts it
+    TinyTerminal::Options model{};           // what the terminal that shows it can do
 };
 
 // How a terminal answers the game's questions, each answer whole (terminator
@@ -452,7 +453,9 @@ public:
 
     const std::string& output() const { return output_; }
     const std::string& errors() const { return errors_; }
-    Screens screens() const { return Screens(output_, launch_.rows, launch_.columns); }
+    Screens screens() const {
+        return Screens(output_, launch_.rows, launch_.columns, launch_.model);
+    }
     // The whole output on one screen, as a terminal without an alternate screen shows it.
     TinyTerminal one_screen(TinyTerminal::Options options = {}) const {
         TinyTerminal t(launch_.rows, launch_.columns, options);
@@ -656,6 +659,52 @@ TEST_F(EndToEnd, GuessShowsInTheFieldAndOnTheFirstTileRowThenEscapeEnds) {
     EXPECT_EQ(s.main.faults, 0);
     EXPECT_TRUE(cooked_mode(game.modes()));
     EXPECT_EQ(game.errors(), "");
+}
+
+// In tmux the boxes go in the line-drawing set, a byte a glyph, and the terminal is
+// given back in its usual characters whatever way the game ends.
+TEST_F(EndToEnd, InTmuxTheBoxesAreDrawnInTheLineDrawingSetAndGivenBack) {
+    for (const bool by_signal : {false, true}) {
+        SCOPED_TRACE(by_signal ? "SIGTERM" : "Escape");
+        PtyGame game;
+        if (!game.start({.term = "screen",
+                         .colorterm = "",
+                         .environment = {"TMUX=/tmp/tmux-0/default,1,0"},
+                         .model = {.line_drawing = true}})) {
+            GTEST_SKIP() << game.failure();
+        }
+        ASSERT_TRUE(title_shown(game));
+        game.send(" ");
+        ASSERT_TRUE(game.wait_for_page([](const PageView& p) { return p.text(23, 38, 5) == U"....."; }));
+        game.send("crane\r");
+        ASSERT_TRUE(game.wait_for_page([](const PageView& p) {
+            return p.text(4, 28, 25) == U"│ C ││ R ││ A ││ N ││ E │" &&
+                   p.text(3, 28, 25) == U"┌───┐┌───┐┌───┐┌───┐┌───┐";
+        })) << dump(game.screens().alternate, 25, 80);
+        const std::string& out = game.output();
+        EXPECT_NE(out.find("\x1b)0\x0e"), std::string::npos);
+        EXPECT_EQ(out.find("\xe2\x94\x80"), std::string::npos) << "a box glyph in UTF-8";
+        if (by_signal) {
+            ASSERT_EQ(::kill(game.pid(), SIGTERM), 0);
+            const auto status = game.wait_for_end();
+            ASSERT_TRUE(status && WIFSIGNALED(*status));
+        } else {
+            game.send("\x1b");
+            ASSERT_TRUE(exited_with(game.wait_for_end(), 0));
+        }
+        const Screens s = game.screens();
+        EXPECT_EQ(s.alternate.faults, 0);
+        EXPECT_EQ(s.main.faults, 0);
+        const std::size_t reset = out.rfind("\x1b[0m\x1b[H\x1b[2J");
+        ASSERT_NE(reset, std::string::npos);
+        EXPECT_NE(out.find("\x0f\x1b)B", reset), std::string::npos) << "G1 not given back";
+        const TinyTerminal whole = game.one_screen({.line_drawing = true});
+        EXPECT_FALSE(whole.shifted());
+        EXPECT_FALSE(whole.line_set());
+        if (!by_signal) {
+            EXPECT_EQ(row_text(s.main, 0, 80), "Bye-bye!");
+        }
+    }
 }
 
 // --announce to a FIFO that a speech tool would read: the title's sentence, each letter,

@@ -378,6 +378,15 @@ TEST(Renderer, EveryKindOfTerminalShowsThePageColours) {
         {"Linux console",
          {.mode = ColourMode::ansi16, .linux_console = true},
          {.linux_console = true}},
+        {"24-bit with line drawing (tmux)",
+         {.mode = ColourMode::truecolor, .line_drawing = true},
+         {.line_drawing = true}},
+        {"palette with repeat and line drawing (xterm)",
+         {.mode = ColourMode::palette, .repeat = true, .line_drawing = true},
+         {.line_drawing = true}},
+        {"16 colours with line drawing, without bce",
+         {.mode = ColourMode::ansi16, .back_colour_erase = false, .line_drawing = true},
+         {.back_colour_erase = false, .own_background = {250, 250, 250}, .line_drawing = true}},
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
@@ -390,6 +399,7 @@ TEST(Renderer, EveryKindOfTerminalShowsThePageColours) {
         TinyTerminal t(27, 84, kind.model);
         t.play(renderer.render(page.frame()));
         EXPECT_EQ(t.faults, 0);
+        EXPECT_FALSE(t.shifted()) << "left in the line-drawing set";
         expect_shows(t, page, 1, 2);
         for (int column = 0; column < 84; ++column) ASSERT_EQ(t.at(0, column).bg, (Rgb{0, 0, 0}));
         if (kind.traits.mode == ColourMode::ansi16) continue;  // 16 colours: no red black
@@ -407,7 +417,42 @@ TEST(Renderer, EveryKindOfTerminalShowsThePageColours) {
         t.play(renderer.render(page.frame()));
         expect_shows(t, page, 1, 2);
         EXPECT_EQ(t.faults, 0);
+        EXPECT_FALSE(t.shifted());
     }
+}
+
+// Boxes as the board draws them, with letters in them: where the terminal has the
+// line-drawing set a box glyph is one byte, and lower-case text beside one is still
+// itself.
+TEST(Renderer, BoxGlyphsGoAsLineDrawingWhereTheTerminalHasIt) {
+    TestFrame page;
+    for (int row = 3; row <= 20; row += 3) {
+        for (int column = 27; column <= 51; column += 5) {
+            const std::uint8_t top[] = {0xDA, 0xC4, 0xC4, 0xC4, 0xBF};
+            const std::uint8_t middle[] = {0xB3, ' ', 'W', ' ', 0xB3};
+            const std::uint8_t bottom[] = {0xC0, 0xC4, 0xC4, 0xC4, 0xD9};
+            for (int k = 0; k < 5; ++k) {
+                page.put(row, column + k, top[k], 0x1F);
+                page.put(row + 1, column + k, middle[k], 0x1F);
+                page.put(row + 2, column + k, bottom[k], 0x1F);
+            }
+        }
+    }
+    const char text[] = "a_b`c~d{e} \xC5\xC3\xB4\xC2\xC1 \xFA\xB1x\xC4q";
+    for (int k = 0; text[k] != 0; ++k) page.put(24, 2 + k, static_cast<std::uint8_t>(text[k]), 0x1E);
+    const auto size_with = [&](bool line_drawing) {
+        Renderer renderer(TerminalTraits{.mode = ColourMode::truecolor, .line_drawing = line_drawing});
+        TinyTerminal t(25, 80, {.line_drawing = line_drawing});
+        const std::string out = renderer.render(page.frame());
+        t.play(out);
+        EXPECT_EQ(t.faults, 0);
+        EXPECT_FALSE(t.shifted());
+        expect_shows(t, page, 0, 0);
+        return out.size();
+    };
+    const std::size_t utf8 = size_with(false), lines = size_with(true);
+    // 30 boxes of 12 glyphs, and 6 more: two bytes each saved, less a few shifts.
+    EXPECT_LT(lines + 2 * 366 - 40, utf8) << lines << " against " << utf8;
 }
 
 TEST(Renderer, LongBlankRunsAreErasedWhereTheTerminalFillsWithTheBackground) {
@@ -471,24 +516,32 @@ TEST(TerminalTraits, FromWhatTheTerminalSaysOfItself) {
     EXPECT_FALSE(locale({}));
 }
 
+// What holds of tmux whatever its entry says, and where the line-drawing set is
+// known to be drawn in UTF-8: only where a row of the table says so.
 TEST(TerminalTraits, TmuxErasesInItsBackgroundWhateverItsEntrySays) {
     struct Case {
         std::map<std::string, std::string> env;
         bool erases_in_background;
+        bool line_drawing;
     };
     const Case cases[] = {
-        {{{"TERM", "tmux-256color"}, {"TMUX", "/tmp/x"}}, true},
-        {{{"TERM", "screen"}, {"TMUX", "/tmp/x"}}, true},
+        {{{"TERM", "tmux-256color"}, {"TMUX", "/tmp/x"}}, true, true},
+        {{{"TERM", "screen"}, {"TMUX", "/tmp/x"}}, true, true},
         // Over ssh from a pane: only TERM says it is tmux.
-        {{{"TERM", "tmux-256color"}}, true},
+        {{{"TERM", "tmux-256color"}}, true, true},
         // GNU screen, or tmux and GNU screen one inside the other.
-        {{{"TERM", "screen"}}, false},
-        {{{"TERM", "screen"}, {"STY", "1.pts"}}, false},
-        {{{"TERM", "screen"}, {"TMUX", "/tmp/x"}, {"STY", "1.pts"}}, false},
-        {{{"TERM", "tmux-256color"}, {"TMUX", "/tmp/x"}, {"STY", "1.pts"}}, false},
+        {{{"TERM", "screen"}}, false, false},
+        {{{"TERM", "screen"}, {"STY", "1.pts"}}, false, false},
+        {{{"TERM", "screen"}, {"TMUX", "/tmp/x"}, {"STY", "1.pts"}}, false, false},
+        {{{"TERM", "tmux-256color"}, {"TMUX", "/tmp/x"}, {"STY", "1.pts"}}, false, false},
         // A terminal started from inside tmux is not tmux.
-        {{{"TERM", "xterm"}, {"TMUX", "/tmp/x"}}, false},
-        {{{"TERM", "xterm-256color"}, {"XTERM_VERSION", "XTerm(379)"}}, false},
+        {{{"TERM", "xterm"}, {"TMUX", "/tmp/x"}}, false, false},
+        {{{"TERM", "xterm-256color"}, {"XTERM_VERSION", "XTerm(379)"}}, false, true},
+        {{{"TERM", "xterm-256color"}, {"VTE_VERSION", "7006"}}, false, true},
+        // Over ssh TERM=xterm says nothing: it may be any terminal at all.
+        {{{"TERM", "xterm-256color"}}, false, false},
+        {{{"TERM", "xterm-kitty"}, {"KITTY_WINDOW_ID", "1"}}, false, false},
+        {{{"TERM", "linux"}}, false, false},
     };
     for (const Case& c : cases) {
         const KnownTerminal known = known_terminal([&](const char* name) -> const char* {
@@ -497,6 +550,8 @@ TEST(TerminalTraits, TmuxErasesInItsBackgroundWhateverItsEntrySays) {
         });
         EXPECT_EQ(known.erases_in_background, c.erases_in_background)
             << c.env.begin()->second << " " << c.env.size();
+        EXPECT_EQ(known.traits.line_drawing, c.line_drawing)
+            << c.env.begin()->second << " " << c.env.size();
     }
 }
 
@@ -504,15 +559,18 @@ TEST(TerminalTraits, TmuxErasesInItsBackgroundWhateverItsEntrySays) {
 // when the next part goes is the one that is finished.
 TEST(Renderer, FramesInPartsEndWithTheNewestPage) {
     for (const bool bce : {true, false}) {
+        SCOPED_TRACE(bce ? "bce, line drawing" : "no bce");
         TestFrame page = every_byte_page();
-        Renderer renderer(TerminalTraits{.mode = ColourMode::truecolor, .back_colour_erase = bce});
-        TinyTerminal t(25, 80);
+        Renderer renderer(TerminalTraits{
+            .mode = ColourMode::truecolor, .back_colour_erase = bce, .line_drawing = bce});
+        TinyTerminal t(25, 80, {.line_drawing = bce});
         std::size_t parts = 0;
         do {
             const std::string part = renderer.render(page.frame(), 300);
             EXPECT_LT(part.size(), 300u + 60u);
             t.play(part);
             ASSERT_EQ(t.faults, 0) << "a part ended inside a sequence";
+            ASSERT_FALSE(t.shifted()) << "a part ended in the line-drawing set";
             if (++parts == 5) page.colours[0] = {0xAA, 0, 0};  // a recolour meanwhile
         } while (!renderer.complete() && parts < 1000);
         EXPECT_GT(parts, 10u);
