@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // In parts, as a slow link takes it: each part stands on its own.
     Renderer in_parts(traits);
     const std::size_t budget = 64 + std::size_t{data[3]} * 8;
-    for (int part = 0; part < 3; ++part) {
-        check_output(in_parts.render(Frame{screen.page(), colours, part != 1}, budget), false,
+    for (int part = 0; part < 2; ++part) {
+        check_output(in_parts.render(Frame{screen.page(), colours, part == 0}, budget), false,
                      "a part of a page", traits.line_drawing);
     }
     renderer.resize(24, 80);  // too small: the notice

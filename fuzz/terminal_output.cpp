@@ -65,7 +65,8 @@ std::string terminal_output_fault(std::string_view out, bool line_ends, bool lin
             continue;
         }
         if (shifted && c >= 0x5F && c < 0x7F) {
-            if (std::string_view("qxlkmjtuwvn").find(static_cast<char>(c)) == std::string_view::npos) {
+            if (std::string_view("qxlkmjtuwvn").find(static_cast<char>(c)) ==
+                std::string_view::npos) {
                 return at(i, "a character the line-drawing set changes");
             }
             ++i;

@@ -54,22 +54,27 @@ int nearest_level(int v) {
     return best;
 }
 
-// The code page's single-line box glyphs in DEC's line-drawing set; 0 where it has none.
+// The code page's single-line box glyphs, and their characters in DEC's line-drawing set:
+// horizontal, vertical; the corners; the tees; the cross.
+constexpr std::array<std::pair<std::uint8_t, char>, 11> line_drawing_set = {{
+    {0xC4, 'q'},
+    {0xB3, 'x'},
+    {0xDA, 'l'},
+    {0xBF, 'k'},
+    {0xC0, 'm'},
+    {0xD9, 'j'},
+    {0xC3, 't'},
+    {0xB4, 'u'},
+    {0xC2, 'w'},
+    {0xC1, 'v'},
+    {0xC5, 'n'},
+}};
+// 0 where the set has none.
 char line_drawing_character(std::uint8_t glyph) {
-    switch (glyph) {
-        case 0xC4: return 'q';  // horizontal
-        case 0xB3: return 'x';  // vertical
-        case 0xDA: return 'l';  // corners: top left,
-        case 0xBF: return 'k';  // top right,
-        case 0xC0: return 'm';  // bottom left,
-        case 0xD9: return 'j';  // bottom right
-        case 0xC3: return 't';  // tees: to the right,
-        case 0xB4: return 'u';  // to the left,
-        case 0xC2: return 'w';  // down,
-        case 0xC1: return 'v';  // up
-        case 0xC5: return 'n';  // cross
-        default: return 0;
+    for (const auto& [box, character] : line_drawing_set) {
+        if (box == glyph) return character;
     }
+    return 0;
 }
 // The line-drawing set replaces 0x5F to 0x7E only: below, ASCII is as it is.
 constexpr std::uint8_t first_line_drawing_byte = 0x5F;

@@ -675,7 +675,8 @@ TEST_F(EndToEnd, InTmuxTheBoxesAreDrawnInTheLineDrawingSetAndGivenBack) {
         }
         ASSERT_TRUE(title_shown(game));
         game.send(" ");
-        ASSERT_TRUE(game.wait_for_page([](const PageView& p) { return p.text(23, 38, 5) == U"....."; }));
+        ASSERT_TRUE(
+            game.wait_for_page([](const PageView& p) { return p.text(23, 38, 5) == U"....."; }));
         game.send("crane\r");
         ASSERT_TRUE(game.wait_for_page([](const PageView& p) {
             return p.text(4, 28, 25) == U"│ C ││ R ││ A ││ N ││ E │" &&
@@ -1362,7 +1363,11 @@ class TerminalAnswers : public EndToEnd, public ::testing::WithParamInterface<An
 TEST_P(TerminalAnswers, NeverStopKeysOrFrames) {
     const AnswerCase& c = GetParam();
     PtyGame game;
-    if (!game.start({.term = c.term, .colorterm = ""})) GTEST_SKIP() << game.failure();
+    // tmux's own entries: the boxes come in the line-drawing set.
+    const TinyTerminal::Options model{.line_drawing = std::string_view(c.term).starts_with("tmux")};
+    if (!game.start({.term = c.term, .colorterm = "", .model = model})) {
+        GTEST_SKIP() << game.failure();
+    }
     game.answer_as(c.answers);
     // The title's glyphs: in 256 colours its colours are the nearest ones.
     ASSERT_TRUE(game.wait_for_page([&](const PageView& p) {

@@ -439,9 +439,11 @@ TEST(Renderer, BoxGlyphsGoAsLineDrawingWhereTheTerminalHasIt) {
         }
     }
     const char text[] = "a_b`c~d{e} \xC5\xC3\xB4\xC2\xC1 \xFA\xB1x\xC4q";
-    for (int k = 0; text[k] != 0; ++k) page.put(24, 2 + k, static_cast<std::uint8_t>(text[k]), 0x1E);
+    for (int k = 0; text[k] != 0; ++k)
+        page.put(24, 2 + k, static_cast<std::uint8_t>(text[k]), 0x1E);
     const auto size_with = [&](bool line_drawing) {
-        Renderer renderer(TerminalTraits{.mode = ColourMode::truecolor, .line_drawing = line_drawing});
+        Renderer renderer(
+            TerminalTraits{.mode = ColourMode::truecolor, .line_drawing = line_drawing});
         TinyTerminal t(25, 80, {.line_drawing = line_drawing});
         const std::string out = renderer.render(page.frame());
         t.play(out);
@@ -452,7 +454,8 @@ TEST(Renderer, BoxGlyphsGoAsLineDrawingWhereTheTerminalHasIt) {
     };
     const std::size_t utf8 = size_with(false), lines = size_with(true);
     // 30 boxes of 12 glyphs, and 6 more: two bytes each saved, less a few shifts.
-    EXPECT_LT(lines + 2 * 366 - 40, utf8) << lines << " against " << utf8;
+    constexpr std::size_t glyphs = 30 * 12 + 6, saved = 2 * glyphs - 40;
+    EXPECT_LT(lines + saved, utf8) << lines << " against " << utf8;
 }
 
 TEST(Renderer, LongBlankRunsAreErasedWhereTheTerminalFillsWithTheBackground) {
