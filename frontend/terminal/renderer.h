@@ -4,7 +4,8 @@
 // The page sits centred in the terminal with black around it. Only cells that
 // differ from the mirror are sent, colours change once per run, the cursor moves
 // the cheap way, and an unchanged page gives no bytes at all. Every page byte goes
-// out as its code page 437 glyph in UTF-8, so none reaches the terminal as a control.
+// out as its code page 437 glyph in UTF-8 (a box glyph, where the terminal has it, in
+// DEC's line-drawing set), so none reaches the terminal as a control.
 // Terminal rows and columns are 0-based here.
 //
 // Where the terminal lets its palette be redefined, cells are drawn in its 16

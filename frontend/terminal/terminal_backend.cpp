@@ -204,8 +204,8 @@ bool TerminalBackend::take_input(std::string_view bytes, Duration now, Keyboard*
 }
 
 void TerminalBackend::update_give_back() {
-    // Shifted out and G1 as it was, though every frame ends shifted out: a signal may
-    // come in the middle of one.
+    // Shifted out and G1 back to ASCII, its usual set: every frame ends shifted out, but
+    // a signal may come in the middle of one.
     const std::string_view characters = traits_.line_drawing ? "\x0f\x1b)B" : "";
     session_.set_give_back(std::string(characters) + palette_back_ +
                            (size_changed_by_us_ ? size_request(size_before_) : ""));
