@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "frontend/terminal/locale_message.h"
+#include "frontend/terminal/nonblocking_write.h"
 namespace quimble {
 
 namespace {
@@ -31,6 +32,8 @@ constexpr Duration grow_patience = 300ms;
 constexpr Duration grow_recheck = 20ms;
 // How long a frame under way may hold up a stop (Ctrl+Z) when the terminal reads nothing.
 constexpr Duration stop_patience = 500ms;
+// How long each write at the end waits for room in a terminal that takes nothing.
+constexpr int finish_patience_ms = 500;
 constexpr std::string_view status_request = "\x1b[5n";
 // Is the terminal UTF-8? A two-byte character (neither byte a C1 control) moves the
 // cursor one column or two. On the shell's screen the line is cleared again at once;
@@ -368,14 +371,18 @@ void TerminalBackend::finish(const Display& display) {
     const TextScreen& screen = display.screen;
     const std::string text =
         main_screen_text(frame_of(display), screen.cursor_row(), screen.cursor_column(), traits_);
-    try {
-        session_.write_all(unsent_);  // a half-sent frame ends before anything else
-        unsent_.clear();
-        session_.leave();
-        session_.write_all(text);
-    } catch (const TerminalLost&) {
-        // Gone already: there is nobody to show it to.
+    // A terminal that has stopped reading must not keep the game from ending: each
+    // write waits for room at most finish_patience, and what finds none is given up. One
+    // that reads, however slowly, gets it all.
+    const int out = session_.output_fd();
+    // A half-sent frame ends before anything else; cut short, CAN ends the sequence it
+    // was cut in.
+    if (write_without_blocking(out, unsent_, finish_patience_ms) < unsent_.size()) {
+        write_without_blocking(out, "\x18", finish_patience_ms);
     }
+    unsent_.clear();
+    session_.leave();
+    write_without_blocking(out, text, finish_patience_ms);
 }
 
 }  // namespace quimble

@@ -1455,6 +1455,20 @@ TEST_F(EndToEnd, SignalsEndOrStopTheGameWhileTheTerminalBufferIsFull) {
     }
 }
 
+// Escape into a terminal that has stopped reading: the game still ends, and gives
+// back what it can; the modes are put back whatever the terminal took.
+TEST_F(EndToEnd, EscapeEndsTheGameWhileTheTerminalBufferIsFull) {
+    PtyGame game;
+    if (!game.start()) GTEST_SKIP() << game.failure();
+    ASSERT_TRUE(title_shown(game));
+    ASSERT_TRUE(game.fill_terminal()) << "the terminal's buffer could not be filled";
+    game.send("\x1b");
+    const auto status = game.wait_for_exit_unread();
+    ASSERT_TRUE(status) << "did not end while the buffer is full";
+    EXPECT_TRUE(exited_with(status, 0)) << "wait status " << *status;
+    EXPECT_TRUE(cooked_mode(game.modes()));
+}
+
 // A paste whose end marker never comes locks no key out for good: once it has gone on
 // for the decoder's bound and the bytes stop, Escape ends the game.
 TEST_F(EndToEnd, PasteThatNeverEndsIsGivenUpAndEscapeQuits) {
