@@ -8,8 +8,9 @@ game behind it.
 
 Plays a puzzle to the win (the time of day frozen with libfaketime, so the word is
 known; it is found first by losing a puzzle, as slow_link.py does), then reports: Enter
-to "PRESS ANY KEY" on the pane, a key at the prompt to the new board on the pane, and
-the bytes the game wrote; with --audio FILE (SDL's disk driver) the span of the tones.
+to "PRESS ANY KEY" on the pane, a key at the prompt to the new board on the pane (its
+"....." seen, and in tmux the whole board settled, colours and all), and the bytes the
+game wrote; with --audio FILE (SDL's disk driver) the span of the tones.
 The pane is read with capture-pane every 20 ms.
 
 With --xterm DISPLAY the terminal is Debian's xterm on that X display (a window manager
