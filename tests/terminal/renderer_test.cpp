@@ -472,6 +472,14 @@ TEST(Renderer, LongBlankRunsAreErasedWhereTheTerminalFillsWithTheBackground) {
     EXPECT_LT(erased.size(), 40u);
 }
 
+// An environment holding only these variables.
+Environment environment_of(const std::map<std::string, std::string>& env) {
+    return [&env](const char* name) -> const char* {
+        const auto it = env.find(name);
+        return it == env.end() ? nullptr : it->second.c_str();
+    };
+}
+
 TEST(TerminalTraits, FromWhatTheTerminalSaysOfItself) {
     struct Case {
         std::map<std::string, std::string> env;
@@ -500,18 +508,12 @@ TEST(TerminalTraits, FromWhatTheTerminalSaysOfItself) {
         {{{"TERM", "linux"}, {"COLORTERM", "truecolor"}}, ColourMode::ansi16, true},
     };
     for (const Case& c : cases) {
-        const TerminalTraits t = traits_from_environment([&](const char* name) -> const char* {
-            const auto it = c.env.find(name);
-            return it == c.env.end() ? nullptr : it->second.c_str();
-        });
+        const TerminalTraits t = traits_from_environment(environment_of(c.env));
         EXPECT_EQ(t.mode, c.mode) << c.env.begin()->second << " " << c.env.size();
         EXPECT_EQ(t.linux_console, c.linux_console);
     }
     const auto locale = [](std::map<std::string, std::string> env) {
-        return utf8_locale([&](const char* name) -> const char* {
-            const auto it = env.find(name);
-            return it == env.end() ? nullptr : it->second.c_str();
-        });
+        return utf8_locale(environment_of(env));
     };
     EXPECT_TRUE(locale({{"LANG", "en_GB.UTF-8"}}));
     EXPECT_TRUE(locale({{"LC_CTYPE", "C.utf8"}, {"LANG", "C"}}));
@@ -547,10 +549,7 @@ TEST(TerminalTraits, TmuxErasesInItsBackgroundWhateverItsEntrySays) {
         {{{"TERM", "linux"}}, false, false},
     };
     for (const Case& c : cases) {
-        const KnownTerminal known = known_terminal([&](const char* name) -> const char* {
-            const auto it = c.env.find(name);
-            return it == c.env.end() ? nullptr : it->second.c_str();
-        });
+        const KnownTerminal known = known_terminal(environment_of(c.env));
         EXPECT_EQ(known.erases_in_background, c.erases_in_background)
             << c.env.begin()->second << " " << c.env.size();
         EXPECT_EQ(known.traits.line_drawing, c.line_drawing)
