@@ -512,7 +512,7 @@ TEST(TerminalTraits, FromWhatTheTerminalSaysOfItself) {
         EXPECT_EQ(t.mode, c.mode) << c.env.begin()->second << " " << c.env.size();
         EXPECT_EQ(t.linux_console, c.linux_console);
     }
-    const auto locale = [](std::map<std::string, std::string> env) {
+    const auto locale = [](const std::map<std::string, std::string>& env) {
         return utf8_locale(environment_of(env));
     };
     EXPECT_TRUE(locale({{"LANG", "en_GB.UTF-8"}}));
